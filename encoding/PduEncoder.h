@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// SMS-SUBMIT PDU with an empty service-centre address and a UCS-2 payload.
+// nationalMode 0 gives the address type A1 (national), any other value 91 (international).
+// Returns false, leaving pdu untouched, on any failure.
+bool EncodeSMS(const char* phone, const char* text, int32_t nationalMode, std::string& pdu);
+
+// Swaps the characters at 2k and 2k + 1; the text has an even length.
+std::string SwapDigitPairs(const std::string& text);
+
+// The text's UTF-16 code units (through the system's ANSI code page), four upper-case
+// hexadecimal digits each.
+std::string TextToUCS2Hex(const char* text);
+
+// The length that AT+CMGS announces for a PDU: its octets without the service-centre length.
+int CmgsLength(const std::string& pdu);
