@@ -20,7 +20,7 @@ export MORVIK_WINE_PORTS=$wine_dir/ports
 "$here/wine-prefix.sh" "$wine_dir"
 
 # The pseudo-terminal shim gives a pty the modem-control lines of a null-modem cable.
-shim_dir=$wine_dir/shim
+shim_dir=${MORVIK_PTY_SHIM_DIR:-$wine_dir/shim}
 if [ -f "$shim_dir/x86_64-linux-gnu/shim.so" ]; then
   export LD_PRELOAD="$shim_dir/\$LIB/shim.so${LD_PRELOAD:+:$LD_PRELOAD}"
 fi
