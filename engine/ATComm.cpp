@@ -1,0 +1,235 @@
+#include "engine/ATComm.h"
+
+#include <cstring>
+#include <vector>
+
+#include "encoding/MessageCutter.h"
+#include "serial/ModemPort.h"
+#include "support/Platform.h"
+#include "support/SettingsFile.h"
+#include "support/TraceLog.h"
+
+namespace {
+
+constexpr uint32_t PassPauseMs = 10;
+constexpr uint64_t WorkerBodyWaitMs = 10000;
+
+// A phone text goes into the PDU byte for byte: a CR, a Ctrl-Z or an ESC in it would end
+// the PDU early and let the rest of the text reach the modem as commands.
+bool HasControlCharacter(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p < 0x20 || *p == 0x7F) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ATComm::ATComm() = default;
+
+ATComm::~ATComm()
+{
+    try {
+        Unload(CurrentUnloadKind());
+    } catch (...) {
+    }
+}
+
+bool ATComm::EnsureStarted()
+{
+    if (Started.load() != 0) return true;
+    LockHolder hold(StartLock);
+    if (Started.load() != 0) return true;
+    return EngineStart();
+}
+
+bool ATComm::EngineStart()
+{
+    if (ShuttingDown.load() != 0) {
+        LastError.store(1);
+        return false;
+    }
+    SettingsPath = SettingsFile::SettingsPath();
+    const std::string logPath = SettingsFile::LogPath();
+    TraceLog::Instance().LoadSettings(logPath.c_str(), SettingsPath.c_str());
+    if (!Start("AtComm", this)) {
+        LastError.store(2);
+        return false;
+    }
+    Started.store(1);
+    return true;
+}
+
+int32_t ATComm::EngineShutdown()
+{
+    {
+        LockHolder hold(StartLock);
+        ShuttingDown.store(1);
+        SetReadProc(nullptr, nullptr);
+        Stop();
+    }
+    for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
+    DropQueues();
+    return 1;
+}
+
+void ATComm::Unload(UnloadKind kind)
+{
+    switch (kind) {
+    case UnloadKind::Ordinary:
+        EngineShutdown();
+        break;
+    case UnloadKind::LoaderLock:
+        ShutdownUnderLoaderLock();
+        break;
+    case UnloadKind::ProcessExit:
+        ShutdownAtProcessExit();
+        break;
+    }
+}
+
+// FreeLibrary without FreeSmsRes: a thread can still run, but cannot end while the loader
+// lock is held, so waiting for the worker's thread would run into the stop's time-out and
+// its termination. The worker's body ends within a poll of ShuttingDown; wait for that, then
+// forget the thread, which ends by itself once the loader lets go. The serial event threads
+// are stopped the same way, on their running flags.
+void ATComm::ShutdownUnderLoaderLock()
+{
+    ShuttingDown.store(1);
+    SetReadProc(nullptr, nullptr);
+    const uint64_t deadline = Platform::MonotonicMs() + WorkerBodyWaitMs;
+    while (IsRunning() && Platform::MonotonicMs() < deadline) Platform::SleepMs(5);
+    if (IsRunning()) {
+        Stop();
+    } else {
+        Detach();
+    }
+    for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
+    DropQueues();
+    // The threads have left their bodies; give them a moment to leave this module's code,
+    // which the loader unmaps when this returns.
+    Platform::SleepMs(20);
+}
+
+// Process exit without FreeSmsRes: every other thread has been ended already, holding
+// whatever it held. Nothing can be waited for and no lock of the engine may be taken; the
+// ports are written to the log as closed and left to the system.
+void ATComm::ShutdownAtProcessExit()
+{
+    ShuttingDown.store(1);
+    SetReadProc(nullptr, nullptr);
+    Detach();
+    for (int32_t port = 0; port < PortCount; ++port) {
+        if (PortTable[port].Port.exchange(nullptr) != nullptr) {
+            TraceLog::Instance().Print("ClosePort %d ", port);
+        }
+    }
+}
+
+int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const char* text)
+{
+    if (ShuttingDown.load() != 0) return 0;
+    if (phone == nullptr || *phone == 0) return 0;
+    if (text == nullptr || *text == 0) return 0;
+    if (std::strchr(phone, ',') != nullptr || HasControlCharacter(phone)) return 0;
+    if (!ValidPort(port)) return 0;
+    if (!EnsureStarted()) return 0;
+    if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
+
+    // Everything is built first: out of memory queues nothing rather than half a message.
+    std::list<SendItem> pieces;
+    for (std::string& piece : CutMessage(text)) {
+        pieces.push_back(SendItem{port, tag, phone, std::move(piece)});
+    }
+    LockHolder hold(EngineLock);
+    SendQueue.splice(SendQueue.end(), pieces);
+    return 1;
+}
+
+int32_t ATComm::QueueClose(int32_t port)
+{
+    if (!ValidPort(port)) return 0;
+    LockHolder hold(EngineLock);
+    CloseQueue.push_back(port);
+    return 1;
+}
+
+void ATComm::ClearSendQueue()
+{
+    std::list<SendItem> dropped;
+    {
+        LockHolder hold(EngineLock);
+        dropped.swap(SendQueue);
+    }
+}
+
+void ATComm::DropQueues()
+{
+    std::list<SendItem> droppedItems;
+    std::list<int32_t> droppedCloses;
+    LockHolder hold(EngineLock);
+    droppedItems.swap(SendQueue);
+    droppedCloses.swap(CloseQueue);
+}
+
+void ATComm::SetReadProc(void* first, void* second)
+{
+    ReadProc[0].store(first);
+    ReadProc[1].store(second);
+}
+
+bool ATComm::IsPortOpen(int32_t port) const { return PortTable[port].Port.load() != nullptr; }
+
+int32_t ATComm::ClosePort(int32_t port)
+{
+    if (!ValidPort(port)) return 1;
+    PortSlot& slot = PortTable[port];
+    if (slot.Port.load() == nullptr) return 1;
+    slot.Closing.fetch_add(1);
+    {
+        LockHolder hold(slot.Exchange);
+        CloseSlotLocked(port);
+    }
+    slot.Closing.fetch_sub(1);
+    return 1;
+}
+
+// The caller holds the slot's exchange lock.
+void ATComm::CloseSlotLocked(int32_t port)
+{
+    PortSlot& slot = PortTable[port];
+    ModemPort* modem = slot.Port.load();
+    if (modem == nullptr) return;
+    TraceLog::Instance().Print("ClosePort %d ", port);
+    modem->Close();
+    slot.Port.store(nullptr);
+    delete modem;
+}
+
+int32_t ATComm::ThreadFun(void*)
+{
+    TraceLog& log = TraceLog::Instance();
+    log.Print("ATComm::ThreadFun Start");
+    while (ShuttingDown.load() == 0) {
+        try {
+            int32_t portToClose = -1;
+            {
+                LockHolder hold(EngineLock);
+                if (!CloseQueue.empty()) {
+                    portToClose = CloseQueue.front();
+                    CloseQueue.pop_front();
+                }
+            }
+            if (ShuttingDown.load() != 0) break;
+            if (portToClose >= 0) ClosePort(portToClose);
+            if (ShuttingDown.load() != 0) break;
+            SendOneItem();
+        } catch (...) {
+            // Out of memory in one pass drops at most that pass's piece; the worker goes on.
+        }
+        Platform::SleepMs(PassPauseMs);
+    }
+    log.Print("ATComm::ThreadFun End");
+    return 0;
+}

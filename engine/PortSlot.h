@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "support/Lock.h"
+
+class ModemPort;
+
+// One slot of the engine's port table.
+//
+// Exchange is held for a whole exchange on the port (an opening, a send) and for its
+// closing. So a ModemPort is never closed or destroyed while another thread talks to it,
+// and two exchanges never share a port (they would take each other's answer lines).
+// Closing counts the threads waiting to close the port: a running exchange sees it at its
+// next poll and ends, so a closer waits about 100 ms at most, never behind a whole 60 s
+// send wait. Port is read without the lock only to test whether the port is open.
+struct PortSlot {
+    Lock Exchange;
+    std::atomic<ModemPort*> Port{nullptr};
+    std::atomic<int32_t> Closing{0};
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One queued message piece: sent to the modem of Port as a message of its own.
+struct SendItem {
+    int32_t Port = -1;
+    int32_t Tag = 0;  // kept as the host gave it; it changes nothing that is sent
+    std::string Phone;
+    std::string Piece;
+};

@@ -1,0 +1,98 @@
+/*
+ * Morvik: SMS over GSM modems on serial ports.
+ *
+ * The twelve functions of the library, for hosts in C and C++. On Windows the library is
+ * Morvik.dll (names undecorated, ordinals 1 to 12 in the order below; 32-bit builds use
+ * __stdcall); on Linux it is libmorvik.so.1.
+ *
+ * Port n (0 to 31) is the serial device COM(n + 1). Texts are NUL-terminated bytes in the
+ * system's ANSI code page (UTF-8 on Linux); a null pointer counts as an empty text. Results:
+ * 1 done or accepted, 0 refused or failed. Sending is asynchronous: SendSms only queues, and
+ * the outcome of a send reaches the host only through GetSmsError and the trace log.
+ *
+ * Error codes of GetSmsError (one value for the whole process; successful calls never reset
+ * it; refusals other than those below leave it unchanged):
+ *   0  no error since the library was loaded
+ *   1  the engine was shut down (FreeSmsRes) before it was ever started
+ *   2  the engine's worker thread failed to start
+ *   3  OpenSms got a port number outside 0 to 31
+ *   4  the serial port failed to open
+ *   5  a message piece was written, but no "OK" came (an "ERROR" line, the 60-second bound,
+ *      a vanished device, the port's closing or the shutdown came first)
+ *   6  the modem gave no "OK" to "AT" in two tries
+ *   7  a message piece could not be encoded
+ */
+#ifndef MORVIK_H
+#define MORVIK_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define MORVIK_CALL __stdcall
+#else
+#define MORVIK_CALL
+#endif
+
+#ifndef MORVIK_API
+#if defined(_WIN32)
+#define MORVIK_API __declspec(dllimport)
+#else
+#define MORVIK_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1. Opens and initialises the modem on the port; holds the caller for the whole exchange
+ * (about 10 s when the modem is silent). 0 with code 3 (bad port) or 4 (the port does not
+ * open); 1 with code 6 when the modem does not answer "AT" (the port stays open); 1 otherwise.
+ * On an open port it runs the AT test and the set-up commands again. */
+MORVIK_API int32_t MORVIK_CALL OpenSms(int32_t port);
+
+/* 2. Queues a request to close the port; the worker closes it before its next piece.
+ * Pieces still queued for the port are then dropped. 0 for a bad port. Starts nothing. */
+MORVIK_API int32_t MORVIK_CALL CloseSms(int32_t port);
+
+/* 3. The last error code (table above). Starts nothing. */
+MORVIK_API int32_t MORVIK_CALL GetSmsError(void);
+
+/* 4. Always -2; starts the engine for a valid port. */
+MORVIK_API int32_t MORVIK_CALL GetSmsStatus(int32_t port);
+
+/* 5. Queues a message: the text is cut into pieces of at most 70 bytes (at character
+ * boundaries), each sent as a message of its own. Opens the port first when it is not open
+ * (as OpenSms does). 0 when refused: engine shut down, empty phone or text, a phone text with
+ * a comma or a control character, a bad port, a port that does not open (code 4). The tag is
+ * stored with the message and has no effect. */
+MORVIK_API int32_t MORVIK_CALL SendSms(int32_t port, int32_t tag, const char* phone, const char* text);
+
+/* 6. Stores the pair; nothing in the library calls it (no messages are received). Always 1. */
+MORVIK_API int32_t MORVIK_CALL SetSmsReadProc(void* proc, void* context);
+
+/* 7. Accepted and ignored. 1, or 0 for a bad port or a failed engine start. */
+MORVIK_API int32_t MORVIK_CALL SetSmsDevType(int32_t port, int32_t deviceType);
+
+/* 8. Drops every queued piece, of every port. 1, or 0 for a bad port or a failed start. */
+MORVIK_API int32_t MORVIK_CALL ClearSmsSendBuf(int32_t port);
+
+/* 9. Accepted; does nothing. 1, or 0 for a bad port or a failed engine start. */
+MORVIK_API int32_t MORVIK_CALL ClearSmsRecvBuf(int32_t port);
+
+/* 10. Accepted; cancels nothing. 1, or 0 for a failed engine start. */
+MORVIK_API int32_t MORVIK_CALL CancelSmsSend(int32_t port);
+
+/* 11. 0: destination numbers are national (address type A1); any other value: international
+ * (91, the default). Applies to every piece sent afterwards, also to those already queued. */
+MORVIK_API int32_t MORVIK_CALL SetSmsNationalMode(int32_t mode);
+
+/* 12. Shuts the engine down for the rest of the load: stops the worker, closes every port,
+ * drops every queued piece. May be called more than once. Always 1. */
+MORVIK_API int32_t MORVIK_CALL FreeSmsRes(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MORVIK_H */
