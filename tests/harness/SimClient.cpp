@@ -1,0 +1,102 @@
+#include "SimClient.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "SimConnection.h"
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+constexpr int kReplyTimeoutMs = 10000;
+
+}  // namespace
+
+bool SimClient::Available() { return !Env("MORVIK_SIM_CONTROL").empty(); }
+
+std::string SimClient::RecordPath() { return Env("MORVIK_SIM_RECORD"); }
+
+std::string SimClient::DevicePath(int com) {
+    const std::string devices = Env("MORVIK_SIM_DEVICES");
+    const std::string key = std::to_string(com) + "=";
+    size_t start = 0;
+    while (start <= devices.size()) {
+        size_t end = devices.find(';', start);
+        if (end == std::string::npos) end = devices.size();
+        const std::string item = devices.substr(start, end - start);
+        if (item.compare(0, key.size(), key) == 0) return item.substr(key.size());
+        start = end + 1;
+    }
+    return std::string();
+}
+
+bool SimClient::Exchange(const std::string& line, std::vector<std::string>& lines) {
+    lines.clear();
+    SimConnection connection;
+    if (!connection.Connect(Env("MORVIK_SIM_CONTROL"), kReplyTimeoutMs)) return false;
+    if (!connection.Send(line + "\n")) return false;
+    const bool listing = line == "record";
+    std::string reply;
+    while (connection.ReadLine(reply)) {
+        if (!listing) {
+            lines.push_back(reply);
+            return true;
+        }
+        if (reply == "END") return true;
+        lines.push_back(reply);
+    }
+    return false;
+}
+
+bool SimClient::Command(const std::string& line, std::string* reply) {
+    std::vector<std::string> lines;
+    bool answered = Exchange(line, lines);
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    if (reply) *reply = text;
+    return answered && text.compare(0, 3, "ERR") != 0;
+}
+
+bool SimClient::SetMode(int com, const std::string& mode) {
+    std::string reply;
+    return Command("mode " + std::to_string(com) + " " + mode, &reply) && reply == "OK";
+}
+
+bool SimClient::SetServiceCentre(int com, const std::string& number) {
+    std::string reply;
+    return Command("csca " + std::to_string(com) + " " + number, &reply) && reply == "OK";
+}
+
+void SimClient::Clear() { Command("clear"); }
+
+std::vector<SimRecord> SimClient::Records() {
+    std::vector<std::string> lines;
+    std::vector<SimRecord> records;
+    if (!Exchange("record", lines)) return records;
+    for (const std::string& line : lines) {
+        SimRecord r;
+        if (SimRecord::Parse(line, r)) records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::vector<SimRecord> SimClient::Records(int com, const std::string& type) {
+    std::vector<SimRecord> out;
+    for (SimRecord& r : Records())
+        if (r.com == com && r.type == type) out.push_back(std::move(r));
+    return out;
+}
+
+bool SimClient::WaitFor(const std::function<bool(const std::vector<SimRecord>&)>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done(Records())) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SimRecord.h"
+
+// Steers the modem simulator that with-modemsim.sh started around the test program,
+// through its control socket (MORVIK_SIM_CONTROL). Builds for Linux and for Windows:
+// under Wine the test talks to the native simulator over loopback.
+class SimClient {
+public:
+    // True when the test runs under with-modemsim.sh (the environment is set).
+    static bool Available();
+    // The pty slave of the modem on COM com (MORVIK_SIM_DEVICES), or "" when none.
+    static std::string DevicePath(int com);
+    // The record file of the simulator (MORVIK_SIM_RECORD), or "".
+    static std::string RecordPath();
+
+    // Sends one control line; reply gets the answer (for "record": its lines joined by
+    // "\n", without "END"). True when the simulator answered and not with "ERR ...".
+    bool Command(const std::string& line, std::string* reply = nullptr);
+    // "mode <com> <mode>", e.g. SetMode(1, "slow 200 okword"), SetMode(1, "normal").
+    bool SetMode(int com, const std::string& mode);
+    bool SetServiceCentre(int com, const std::string& number);
+    void Clear();
+
+    std::vector<SimRecord> Records();
+    // The records of one modem and type ("sms", "command", ...).
+    std::vector<SimRecord> Records(int com, const std::string& type);
+    // Polls the record until the predicate holds or timeoutMs passes.
+    bool WaitFor(const std::function<bool(const std::vector<SimRecord>&)>& done, int timeoutMs);
+
+private:
+    bool Exchange(const std::string& line, std::vector<std::string>& lines);
+};

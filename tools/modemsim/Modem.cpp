@@ -1,0 +1,315 @@
+#include "Modem.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "JsonLine.h"
+#include "PduDecoder.h"
+#include "Record.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr char kEsc = 27;
+constexpr char kBackspace = 8;
+
+std::string Upper(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+bool AllDigits(const std::string& s, size_t from) {
+    if (from >= s.size()) return false;
+    for (size_t i = from; i < s.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+// The text between the first pair of double quotes, or the whole argument.
+std::string Unquote(const std::string& arg) {
+    size_t open = arg.find('"');
+    if (open == std::string::npos) return arg.substr(0, arg.find(','));
+    size_t close = arg.find('"', open + 1);
+    return arg.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+}  // namespace
+
+Modem::Modem(int com, Record& record, std::string serviceCentre)
+    : com_(com), record_(record), serviceCentre_(std::move(serviceCentre)),
+      random_(static_cast<unsigned>(com) * 7919u + 1u) {}
+
+std::vector<Modem::Output> Modem::TakeOutput() {
+    std::vector<Output> out;
+    out.swap(output_);
+    return out;
+}
+
+void Modem::SetBehaviour(const Behaviour& behaviour) {
+    behaviour_ = behaviour;
+    behaviour_.hangup = false;
+}
+
+void Modem::SetServiceCentre(const std::string& number) { serviceCentre_ = number; }
+
+void Modem::Receive(const char* data, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (state_ == State::Pdu) PduByte(data[i]);
+        else CommandByte(data[i]);
+    }
+}
+
+void Modem::CommandByte(char c) {
+    if (c == '\n') {
+        Echo(c);
+        return;
+    }
+    if (c == kCtrlZ || c == kEsc) {
+        // Ends nothing in command state: whatever was typed is thrown away.
+        line_.clear();
+        lineOverflow_ = false;
+        return;
+    }
+    Echo(c);
+    if (c == kBackspace) {
+        if (!line_.empty()) line_.pop_back();
+        return;
+    }
+    if (c != '\r') {
+        if (line_.size() < kMaxLine) line_ += c;
+        else lineOverflow_ = true;
+        return;
+    }
+    std::string line;
+    line.swap(line_);
+    bool overflow = lineOverflow_;
+    lineOverflow_ = false;
+    HandleLine(line, overflow);
+}
+
+void Modem::HandleLine(const std::string& line, bool overflow) {
+    if (line.empty()) return;  // modems ignore empty lines
+    JsonLine entry;
+    entry.Add("com", com_).Add("type", "command").Add("text", line);
+    if (overflow) entry.Add("overflow", true);
+    record_.Add(entry.Text());
+    if (overflow) {
+        Answer({}, "ERROR");
+        return;
+    }
+    Dispatch(line);
+}
+
+void Modem::Dispatch(const std::string& line) {
+    const std::string up = Upper(line);
+    if (up.compare(0, 2, "AT") != 0) {
+        Answer({}, "ERROR");
+        return;
+    }
+    const std::string cmd = up.substr(2);
+    const std::string arg = line.size() > 2 ? line.substr(2) : std::string();
+
+    if (cmd.compare(0, 6, "+CMGS=") == 0 && cmd != "+CMGS=?") {
+        if (!AllDigits(cmd, 6) || cmd.size() > 6 + 6) {
+            Answer({}, "ERROR");
+            return;
+        }
+        StartPdu(std::atoi(cmd.c_str() + 6));
+        return;
+    }
+    if (behaviour_.errorAll) {
+        Answer({}, "ERROR");
+        return;
+    }
+
+    const auto ok = [this](std::vector<std::string> info = {}) { Answer(info, "OK"); };
+    if (cmd.empty() || cmd == "Z" || cmd == "Z0" || cmd == "&F" || cmd == "&F0") {
+        if (!cmd.empty()) echo_ = true;
+        ok();
+    } else if (cmd == "E0" || cmd == "E") {
+        echo_ = false;
+        ok();
+    } else if (cmd == "E1") {
+        echo_ = true;
+        ok();
+    } else if (cmd == "V1" || cmd == "Q0" || cmd == "&C1" || cmd == "&D0" || cmd == "&D1" || cmd == "&D2") {
+        ok();
+    } else if (cmd == "I" || (cmd.size() == 2 && cmd[0] == 'I' && std::isdigit(static_cast<unsigned char>(cmd[1])))) {
+        ok({"Morvik ModemSim 1.0"});
+    } else if (cmd == "+CGMI" || cmd == "+GMI") {
+        ok({"Morvik"});
+    } else if (cmd == "+CGMM" || cmd == "+GMM") {
+        ok({"ModemSim"});
+    } else if (cmd == "+CGMR" || cmd == "+GMR") {
+        ok({"1.0"});
+    } else if (cmd == "+CGSN" || cmd == "+GSN") {
+        ok({"350000000000006"});
+    } else if (cmd == "+CIMI") {
+        ok({"001010000000001"});
+    } else if (cmd == "+CPIN?") {
+        ok({"+CPIN: READY"});
+    } else if (cmd == "+CSQ") {
+        ok({"+CSQ: 20,99"});
+    } else if (cmd == "+CREG?") {
+        ok({"+CREG: 0,1"});
+    } else if (cmd == "+CSCA?") {
+        bool international = !serviceCentre_.empty() && serviceCentre_[0] == '+';
+        ok({"+CSCA: \"" + serviceCentre_ + "\"," + (international ? "145" : "129")});
+    } else if (cmd == "+CSCA=?") {
+        ok();
+    } else if (cmd.compare(0, 6, "+CSCA=") == 0) {
+        std::string number = Unquote(arg.substr(6));
+        if (number.empty()) {
+            Answer({}, "ERROR");
+        } else {
+            serviceCentre_ = number;
+            ok();
+        }
+    } else if (cmd == "+CMGF=0") {
+        ok();
+    } else if (cmd == "+CMGF?") {
+        ok({"+CMGF: 0"});
+    } else if (cmd == "+CMGF=?") {
+        ok({"+CMGF: (0)"});  // PDU mode only
+    } else if (cmd == "+CSCS=?") {
+        ok({"+CSCS: (\"GSM\",\"IRA\",\"UCS2\")"});
+    } else if (cmd == "+CSCS?") {
+        ok({"+CSCS: \"GSM\""});
+    } else if (cmd == "+CSCS=\"GSM\"" || cmd == "+CSCS=\"IRA\"" || cmd == "+CSCS=\"UCS2\"") {
+        ok();
+    } else if (cmd == "+CSMP?") {
+        ok({"+CSMP: 17,167,0,8"});
+    } else if (cmd.compare(0, 6, "+CSMP=") == 0 &&
+               cmd.find_first_not_of("0123456789,", 6) == std::string::npos && cmd.size() > 6) {
+        ok();
+    } else if (cmd == "+CMEE=0" || cmd == "+CMEE=1" || cmd == "+CMEE=2") {
+        ok();
+    } else if (cmd == "+CMGS=?") {
+        ok();
+    } else {
+        Answer({}, "ERROR");
+    }
+}
+
+void Modem::StartPdu(int announced) {
+    state_ = State::Pdu;
+    announced_ = announced;
+    pdu_.clear();
+    pduOverflow_ = false;
+    // A modem that refuses the command gives no prompt; the PDU that its user sends
+    // anyway is still taken up to Ctrl-Z, and the refusal is the answer after it.
+    if (!behaviour_.errorAll && !behaviour_.errorCmgs) Prompt();
+}
+
+void Modem::PduByte(char c) {
+    if (c == kCtrlZ) {
+        FinishPdu();
+        return;
+    }
+    if (c == kEsc) {
+        CancelPdu();
+        return;
+    }
+    Echo(c);
+    if (pdu_.size() < kMaxPdu) pdu_ += c;
+    else pduOverflow_ = true;
+}
+
+void Modem::CancelPdu() {
+    state_ = State::Command;
+    record_.Add(JsonLine()
+                    .Add("com", com_)
+                    .Add("type", "cancel")
+                    .Add("length", announced_)
+                    .Add("pdu", pdu_)
+                    .Text());
+    Answer({}, "OK");
+}
+
+void Modem::FinishPdu() {
+    state_ = State::Command;
+    SubmitPdu sms = PduDecoder::Decode(pdu_);
+    if (pduOverflow_) {
+        sms.ok = false;
+        sms.error = "PDU longer than " + std::to_string(kMaxPdu) + " characters";
+    }
+    bool lengthOk = sms.tpduOctets >= 0 && sms.tpduOctets == announced_;
+    bool valid = sms.ok && lengthOk;
+
+    std::vector<std::string> info;
+    std::string result;
+    int reference = -1;
+    if (behaviour_.silent) {
+        result.clear();
+    } else if (behaviour_.errorAll || behaviour_.errorCmgs) {
+        result = "ERROR";
+    } else if (behaviour_.cmsError >= 0) {
+        result = "+CMS ERROR: " + std::to_string(behaviour_.cmsError);
+    } else if (!valid) {
+        result = "+CMS ERROR: 304";
+    } else {
+        reference_ = (reference_ + 1) % 256;
+        reference = reference_;
+        info.push_back("+CMGS: " + std::to_string(reference));
+        result = "OK";
+    }
+
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string toa;
+    if (sms.toa >= 0) {
+        toa += kHex[(sms.toa >> 4) & 0xF];
+        toa += kHex[sms.toa & 0xF];
+    }
+    JsonLine entry;
+    entry.Add("com", com_).Add("type", "sms").Add("length", announced_).Add("length_ok", lengthOk);
+    entry.Add("octets", sms.tpduOctets).Add("pdu", pdu_);
+    entry.Add("number", sms.number).Add("toa", toa).Add("text", sms.text);
+    entry.Add("dcs", sms.dcs).Add("vp", sms.validity).Add("ref", reference);
+    entry.Add("ok", valid).Add("answer", result);
+    if (sms.scaLength > 0) entry.Add("sca", sms.scaNumber);
+    if (!sms.udhHex.empty()) entry.Add("udh", sms.udhHex);
+    if (!sms.error.empty()) entry.Add("error", sms.error);
+    else if (!lengthOk) entry.Add("error", "AT+CMGS announced " + std::to_string(announced_) + ", the PDU has " +
+                                               std::to_string(sms.tpduOctets) + " octets");
+    record_.Add(entry.Text());
+
+    if (!result.empty()) Answer(info, result);
+}
+
+void Modem::Echo(char c) {
+    if (echo_ && !behaviour_.silent) output_.push_back({0, std::string(1, c)});
+}
+
+std::string Modem::Decorations() {
+    std::string out;
+    if (behaviour_.garbage) {
+        // Never CR or LF (so no line end) and never K or R (so no OK or ERROR by chance).
+        std::uniform_int_distribution<int> length(1, 32), byte(0, 255);
+        for (int n = length(random_); n > 0;) {
+            char c = static_cast<char>(byte(random_));
+            if (c == '\r' || c == '\n' || c == 'K' || c == 'R') continue;
+            out += c;
+            --n;
+        }
+    }
+    if (behaviour_.longLine > 0) {
+        for (int i = 0; i < behaviour_.longLine; ++i) out += static_cast<char>('0' + i % 10);
+        out += "\r\n";
+    }
+    return out;
+}
+
+void Modem::Answer(const std::vector<std::string>& info, const std::string& result) {
+    if (behaviour_.silent) return;
+    std::string out = Decorations();
+    for (const std::string& line : info) out += "\r\n" + line + "\r\n";
+    if (behaviour_.okWord) out += "\r\n+INFO: LOOKUP\r\n";
+    out += "\r\n" + result + "\r\n";
+    output_.push_back({behaviour_.slowMs, out});
+}
+
+void Modem::Prompt() {
+    if (behaviour_.silent) return;
+    output_.push_back({behaviour_.slowMs, Decorations() + "\r\n> "});
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Behaviour.h"
+
+class Record;
+
+// One simulated GSM modem in PDU mode: takes the bytes that its user writes, answers as
+// 3GPP TS 27.007/27.005 modems do, and records what it receives. No I/O of its own: the
+// bytes to send come out through TakeOutput, each with the delay it must wait.
+class Modem {
+public:
+    struct Output {
+        int delayMs;
+        std::string bytes;
+    };
+
+    Modem(int com, Record& record, std::string serviceCentre);
+
+    int Com() const { return com_; }
+    void Receive(const char* data, size_t count);
+    std::vector<Output> TakeOutput();
+
+    void SetBehaviour(const Behaviour& behaviour);
+    const Behaviour& CurrentBehaviour() const { return behaviour_; }
+    void SetServiceCentre(const std::string& number);
+
+private:
+    enum class State { Command, Pdu };
+
+    void CommandByte(char c);
+    void PduByte(char c);
+    void HandleLine(const std::string& line, bool overflow);
+    void Dispatch(const std::string& line);
+    void StartPdu(int announced);
+    void FinishPdu();
+    void CancelPdu();
+
+    void Echo(char c);
+    void Answer(const std::vector<std::string>& info, const std::string& result);
+    void Prompt();
+    std::string Decorations();
+
+    static constexpr size_t kMaxLine = 1024;
+    static constexpr size_t kMaxPdu = 2048;
+
+    const int com_;
+    Record& record_;
+    std::string serviceCentre_;
+    Behaviour behaviour_;
+    bool echo_ = true;
+    State state_ = State::Command;
+    std::string line_;
+    bool lineOverflow_ = false;
+    std::string pdu_;
+    bool pduOverflow_ = false;
+    int announced_ = 0;
+    int reference_ = 0;
+    std::minstd_rand random_;
+    std::vector<Output> output_;
+};
