@@ -10,7 +10,10 @@ namespace SettingsFile {
 // The directory of the library's own module file, without a trailing separator.
 std::string ModuleDirectory();
 
-// ModuleDirectory + separator + "Morvik.ini" and + "MorvikOut.txt".
+// ModuleDirectory + separator + "Morvik.ini" and + "MorvikOut.txt"; empty when the module's
+// path is unknown, so that no file is looked for in a directory that is not the library's.
+// The paths have no length limit here; where the platform's file calls refuse a long path,
+// the settings read as missing and the log stays closed.
 std::string SettingsPath();
 std::string LogPath();
 
@@ -19,5 +22,10 @@ int32_t ReadInt(const char* section, const char* key, int32_t defaultValue, cons
 
 // A text key; the default when the file, the section or the key is missing.
 std::string ReadText(const char* section, const char* key, const char* defaultValue, const char* path);
+
+// Linux builds only: the device of serial port COMn, the key COMn of section [Devices]
+// ("/dev/ttyS<n-1>" when it is not set); empty for a number outside 1 to 32.
+std::string DevicePath(int comNumber);
+std::string DevicePath(int comNumber, const char* settingsPath);
 
 }  // namespace SettingsFile

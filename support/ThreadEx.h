@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class NativeThread;
+class ThreadFlag;
 
 // Base class of an object that owns one named worker thread running ThreadFun.
 class ThreadEx {
@@ -18,4 +22,42 @@ public:
     bool Stop();
     bool SetExitFlag();
     bool SetDataFlag();
+
+    // A thread was started and its body has not returned yet.
+    bool IsRunning() const;
+    // Forgets the thread without waiting for it (for unload paths where waiting is
+    // impossible): the handle is cleared and the flags are set and closed; the thread, if
+    // it still runs, ends by itself and then touches nothing of this object.
+    void Detach();
+    // The number shown in the wrapper's lines for the running thread (the thread handle on
+    // Windows, a per-start number elsewhere); 0 when none runs.
+    uintptr_t ThreadHandleValue() const;
+
+protected:
+    // The longest wait of Stop for the thread to end.
+    uint32_t StopWaitMs = 10000;
+
+    // For the body: true when the flag was set within the time.
+    bool WaitExitFlag(uint32_t milliseconds);
+    bool WaitDataFlag(uint32_t milliseconds);
+
+private:
+    struct Run;
+    // The start whose body runs on the calling thread, for the body's own flag waits.
+    static thread_local Run* CurrentRun;
+    static int32_t ThreadProc(void* argument);
+    void ReleaseThread();
+    uint32_t Shown() const;
+
+    // Set by Start before the thread runs; cleared by ThreadProc when the body has returned
+    // and by Stop after its wait. The thread and the stopping thread both write it.
+    std::atomic<uintptr_t> ThreadHandle;
+    std::shared_ptr<ThreadFlag> ExitFlag;
+    std::shared_ptr<ThreadFlag> DataFlag;
+    void* ThreadParam;
+    std::string ThreadName;
+
+    // The current start's state, shared with its thread, and the reference to the thread.
+    std::shared_ptr<Run> Current;
+    std::unique_ptr<NativeThread> Thread;
 };

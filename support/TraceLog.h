@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "support/Lock.h"
 
@@ -34,4 +35,22 @@ public:
 
     int32_t LogSize() const;
     bool IsOpen() const;
+
+    // A LogSize above this makes the next Print go back to the start of the file.
+    static constexpr int32_t WrapLimit = 5242879;
+    static constexpr int MessageCapacity = 4096;
+
+private:
+    // Read by Print without the lock: written by LoadSettings and Open only.
+    std::atomic<int32_t> ToFile;
+    std::atomic<int32_t> Override;
+    std::atomic<bool> Opened;
+
+    // Guarded by LogLock; Size is atomic so that LogSize() can be read from any thread.
+    std::atomic<int32_t> Size;
+    std::unique_ptr<LogFile> File;
+    std::string OpenPath;
+    char Message[MessageCapacity + 1];
+    char Line[13 + MessageCapacity + 2];
+    Lock LogLock;
 };

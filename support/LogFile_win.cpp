@@ -1,0 +1,63 @@
+#include "support/LogFile.h"
+
+#include <windows.h>
+
+static HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+LogFile::LogFile() : Handle(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {}
+
+LogFile::~LogFile() { Close(); }
+
+bool LogFile::Open(const char* path, bool truncate)
+{
+    Close();
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    Handle = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+void LogFile::Close()
+{
+    if (IsOpen())
+        CloseHandle(AsHandle(Handle));
+    Handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+bool LogFile::IsOpen() const { return AsHandle(Handle) != INVALID_HANDLE_VALUE; }
+
+int64_t LogFile::Length()
+{
+    LARGE_INTEGER size{};
+    if (!IsOpen() || !GetFileSizeEx(AsHandle(Handle), &size))
+        return -1;
+    return size.QuadPart;
+}
+
+bool LogFile::SeekToStart()
+{
+    LARGE_INTEGER zero{};
+    return IsOpen() && SetFilePointerEx(AsHandle(Handle), zero, nullptr, FILE_BEGIN);
+}
+
+bool LogFile::SeekToEnd()
+{
+    LARGE_INTEGER zero{};
+    return IsOpen() && SetFilePointerEx(AsHandle(Handle), zero, nullptr, FILE_END);
+}
+
+size_t LogFile::Write(const char* data, size_t size)
+{
+    DWORD written = 0;
+    if (!IsOpen() || !WriteFile(AsHandle(Handle), data, static_cast<DWORD>(size), &written, nullptr))
+        return 0;
+    return written;
+}
+
+bool LocalTimeNow(std::tm& out)
+{
+    std::time_t now = std::time(nullptr);
+    return localtime_s(&out, &now) == 0;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A reader of INI files with the rules of the Windows profile reader, for the platforms that
+// have none: section and key names match without regard to case, blanks around names and
+// values do not count, and the first section of a name is the one that is read.
+namespace ProfileReader {
+
+// The value of key in section; false when the file, the section or the key is missing.
+bool Find(const char* path, const char* section, const char* key, std::string& value);
+
+// A value read as an integer: blanks, then an optional sign and the decimal digits up to
+// the first other character, taken modulo 2^32 like the Windows reader; a value without
+// digits gives 0, an empty value the default.
+int32_t ToInt(const std::string& value, int32_t defaultValue);
+
+}  // namespace ProfileReader

@@ -1,0 +1,204 @@
+#include "support/ThreadEx.h"
+
+#include <mutex>
+
+#include "support/NativeThread.h"
+#include "support/Platform.h"
+#include "support/ThreadFlag.h"
+#include "support/TraceLog.h"
+
+// What one start shares with its thread. Once Abandoned is set the thread no longer touches
+// its owner: the owner may then be started again or destroyed.
+struct ThreadEx::Run {
+    ThreadEx* Owner = nullptr;
+    std::string Name;
+    void* Param = nullptr;
+    std::shared_ptr<ThreadFlag> ExitFlag;
+    std::shared_ptr<ThreadFlag> DataFlag;
+    std::mutex Gate;
+    bool Abandoned = false;  // guarded by Gate
+};
+
+thread_local ThreadEx::Run* ThreadEx::CurrentRun = nullptr;
+
+ThreadEx::ThreadEx() : ThreadHandle(0), ThreadParam(nullptr) {}
+
+ThreadEx::~ThreadEx() { Stop(); }
+
+uint32_t ThreadEx::Shown() const { return static_cast<uint32_t>(ThreadHandle.load()); }
+
+bool ThreadEx::Start(const char* name, void* param)
+{
+    // A running thread stays the one this object owns.
+    if (ThreadHandle.load() != 0)
+        return false;
+    try {
+        // A finished thread, or the flags of a failed start, are released before anything
+        // new is created, so that a retried start leaks nothing.
+        ReleaseThread();
+        ExitFlag.reset();
+        DataFlag.reset();
+
+        ThreadParam = param;
+        ThreadName = name != nullptr ? name : "";
+        ExitFlag = ThreadFlag::Create(true);
+        if (!ExitFlag)
+            return false;
+        DataFlag = ThreadFlag::Create(false);
+        if (!DataFlag)
+            return false;
+
+        auto run = std::make_shared<Run>();
+        run->Owner = this;
+        run->Name = ThreadName;
+        run->Param = ThreadParam;
+        run->ExitFlag = ExitFlag;
+        run->DataFlag = DataFlag;
+        auto thread = std::make_unique<NativeThread>();
+        auto* argument = new std::shared_ptr<Run>(run);
+        if (!thread->Create(&ThreadEx::ThreadProc, argument)) {
+            delete argument;
+            return false;
+        }
+        Current = run;
+        Thread = std::move(thread);
+        ThreadHandle.store(Thread->Number());
+        if (!Thread->Release()) {
+            // A thread that cannot be let go would only hold up the next Stop.
+            ThreadHandle.store(0);
+            Thread->Terminate();
+            ReleaseThread();
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int32_t ThreadEx::ThreadProc(void* argument)
+{
+    std::shared_ptr<Run> run = std::move(*static_cast<std::shared_ptr<Run>*>(argument));
+    delete static_cast<std::shared_ptr<Run>*>(argument);
+    ThreadEx* self = run->Owner;
+    {
+        std::lock_guard<std::mutex> hold(run->Gate);
+        // Given up before it began (a very short stop wait): the body does not run.
+        if (run->Abandoned)
+            return 0;
+        TraceLog::Instance().Print("ThreadEx:%s(0x%08x) BEGIN at ThreadProc Id:%d", run->Name.c_str(), self->Shown(),
+                                   static_cast<int>(Platform::CurrentThreadId()));
+    }
+    CurrentRun = run.get();
+    int32_t result = self->ThreadFun(run->Param);
+    CurrentRun = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(run->Gate);
+        if (!run->Abandoned) {
+            TraceLog::Instance().Print("ThreadEx:%s(0x%08x) END at ThreadProc Id:%d", run->Name.c_str(),
+                                       self->Shown(), static_cast<int>(Platform::CurrentThreadId()));
+            self->ThreadHandle.store(0);
+        }
+    }
+    return result;
+}
+
+bool ThreadEx::SetDataFlag()
+{
+    if (!DataFlag)
+        return false;
+    bool done = DataFlag->Set();
+    if (!done)
+        TraceLog::Instance().Print("ThreadEx:%s(0x%08x) SET data flag!Err:%d", ThreadName.c_str(), Shown(),
+                                   NativeThread::LastError());
+    return done;
+}
+
+bool ThreadEx::SetExitFlag()
+{
+    SetDataFlag();
+    if (!ExitFlag)
+        return false;
+    bool done = ExitFlag->Set();
+    if (!done)
+        TraceLog::Instance().Print("ThreadEx:%s(0x%08x) SET exit flag!Err:%d", ThreadName.c_str(), Shown(),
+                                   NativeThread::LastError());
+    return done;
+}
+
+bool ThreadEx::Stop()
+{
+    SetExitFlag();
+    // Waiting on itself would time out and then end the very thread that asked.
+    if (Thread && Thread->IsCurrent()) {
+        Detach();
+        return true;
+    }
+    if (ThreadHandle.load() != 0) {
+        TraceLog& log = TraceLog::Instance();
+        log.Print("ThreadEx:%s(0x%08x) WAIT for Exiting!", ThreadName.c_str(), Shown());
+        int32_t result = Thread ? Thread->Wait(StopWaitMs) : -1;
+        if (result == -1) {
+            log.Print("ThreadEx:%s(0x%08x) WAIT failed!F Error:%d", ThreadName.c_str(), Shown(),
+                      NativeThread::LastError());
+        } else if (result != 0) {
+            int32_t error = NativeThread::LastError();
+            log.Print("ThreadEx:%s(0x%08x) WAIT failed!S Error:%d", ThreadName.c_str(), Shown(), error);
+            {
+                std::lock_guard<std::mutex> hold(Current->Gate);
+                Current->Abandoned = true;
+            }
+            // Where threads cannot be ended from outside, the thread is left to end alone.
+            if (Thread->Terminate() == NativeThread::Termination::Failed)
+                log.Print("ThreadEx:%s(0x%08x) WAIT failed!T Error:%d", ThreadName.c_str(), Shown(),
+                          NativeThread::LastError());
+        }
+        log.Print("ThreadEx:%s(0x%08x) WAIT return! %d", ThreadName.c_str(), Shown(), static_cast<int>(result));
+        ThreadHandle.store(0);
+    }
+    ReleaseThread();
+    ExitFlag.reset();
+    DataFlag.reset();
+    return true;
+}
+
+void ThreadEx::Detach()
+{
+    // Set first, so that a body waiting on a flag still learns that it should end.
+    if (DataFlag)
+        DataFlag->Set();
+    if (ExitFlag)
+        ExitFlag->Set();
+    ThreadHandle.store(0);
+    ReleaseThread();
+    ExitFlag.reset();
+    DataFlag.reset();
+}
+
+void ThreadEx::ReleaseThread()
+{
+    if (Current) {
+        std::lock_guard<std::mutex> hold(Current->Gate);
+        Current->Abandoned = true;
+    }
+    Thread.reset();
+    Current.reset();
+}
+
+bool ThreadEx::IsRunning() const { return ThreadHandle.load() != 0; }
+
+uintptr_t ThreadEx::ThreadHandleValue() const { return ThreadHandle.load(); }
+
+bool ThreadEx::WaitExitFlag(uint32_t milliseconds)
+{
+    std::shared_ptr<ThreadFlag> flag =
+        (CurrentRun != nullptr && CurrentRun->Owner == this) ? CurrentRun->ExitFlag : ExitFlag;
+    return flag && flag->Wait(milliseconds);
+}
+
+bool ThreadEx::WaitDataFlag(uint32_t milliseconds)
+{
+    std::shared_ptr<ThreadFlag> flag =
+        (CurrentRun != nullptr && CurrentRun->Owner == this) ? CurrentRun->DataFlag : DataFlag;
+    return flag && flag->Wait(milliseconds);
+}

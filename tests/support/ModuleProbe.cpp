@@ -1,0 +1,39 @@
+// A shared library that holds the support code, loaded by the tests as a host loads Morvik:
+// it answers where it finds its own directory and its settings.
+#include <cstring>
+#include <string>
+
+#include "support/SettingsFile.h"
+
+#if defined(_WIN32)
+#define PROBE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+int CopyOut(const std::string& text, char* out, int capacity)
+{
+    if (capacity <= 0 || static_cast<int>(text.size()) >= capacity)
+        return -1;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+PROBE_EXPORT int ProbeModuleDirectory(char* out, int capacity)
+{
+    return CopyOut(SettingsFile::ModuleDirectory(), out, capacity);
+}
+
+PROBE_EXPORT int ProbeSettingsPath(char* out, int capacity) { return CopyOut(SettingsFile::SettingsPath(), out, capacity); }
+
+PROBE_EXPORT int ProbeLogPath(char* out, int capacity) { return CopyOut(SettingsFile::LogPath(), out, capacity); }
+
+// An integer of the settings file beside the library.
+PROBE_EXPORT int ProbeReadInt(const char* section, const char* key, int defaultValue)
+{
+    return SettingsFile::ReadInt(section, key, defaultValue, SettingsFile::SettingsPath().c_str());
+}

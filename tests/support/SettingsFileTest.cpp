@@ -1,0 +1,128 @@
+#include "support/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestFiles.h"
+#include "support/ProfileReader.h"
+
+namespace {
+
+// Each case is checked through SettingsFile (the platform's reader on Windows) and through
+// ProfileReader (the reader of the other platforms), so both keep the same rules.
+int32_t BothReaders(const std::string& path, const char* section, const char* key, int32_t defaultValue)
+{
+    int32_t settings = SettingsFile::ReadInt(section, key, defaultValue, path.c_str());
+    std::string value;
+    int32_t own = ProfileReader::Find(path.c_str(), section, key, value) ? ProfileReader::ToInt(value, defaultValue)
+                                                                           : defaultValue;
+    EXPECT_EQ(settings, own) << "the two readers differ";
+    return settings;
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    TempDir Dir;
+    std::string Path = Dir.File("Morvik.ini");
+};
+
+TEST_F(SettingsFileTest, IntegersWithTheirDefaults)
+{
+    WriteFile(Path,
+              "[Port]\r\nbaud=19200\r\nparity=2\r\n"
+              "[OutputInfoToFile]\r\nToFile=1\r\nOverride=0\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        int32_t defaultValue;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"Port", "baud", 9600, 19200},
+        {"PORT", "Baud", 9600, 19200},
+        {"port", "BAUD", 9600, 19200},
+        {"Port", "parity", 0, 2},
+        {"Port", "databit", 8, 8},               // missing key
+        {"Port", "stopbit", 1, 1},               // missing key
+        {"Serial", "baud", 9600, 9600},          // missing section
+        {"OutputInfoToFile", "baud", 77, 77},    // the key of another section
+        {"outputinfotofile", "override", 1, 0},
+        {"OutputInfoToFile", "ToFile", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(BothReaders(Path, c.section, c.key, c.defaultValue), c.expected);
+    }
+}
+
+TEST_F(SettingsFileTest, MissingFileGivesEveryDefault)
+{
+    for (const std::string& path : {Dir.File("absent.ini"), Dir.File("no-dir") + "/Morvik.ini", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(BothReaders(path, "Port", "baud", 9600), 9600);
+        EXPECT_EQ(BothReaders(path, "OutputInfoToFile", "Override", 1), 1);
+        EXPECT_EQ(SettingsFile::ReadText("Devices", "COM1", "fallback", path.c_str()), "fallback");
+    }
+}
+
+TEST_F(SettingsFileTest, BlanksAroundNamesAndValuesDoNotCount)
+{
+    WriteFile(Path,
+              "; the serial line\n"
+              "  [Port]  \n"
+              "  baud  =  4800  \n"
+              "\tparity\t=\t1\t\n"
+              "\n"
+              "databit=7\n"
+              "[Other]\n"
+              "stopbit=2\n");
+    EXPECT_EQ(BothReaders(Path, "Port", "baud", 9600), 4800);
+    EXPECT_EQ(BothReaders(Path, "Port", "parity", 0), 1);
+    EXPECT_EQ(BothReaders(Path, "Port", "databit", 8), 7);
+    EXPECT_EQ(BothReaders(Path, "Port", "stopbit", 1), 1);
+    EXPECT_EQ(SettingsFile::ReadText("Port", "baud", "", Path.c_str()), "4800");
+}
+
+TEST_F(SettingsFileTest, ValuesThatAreNotPlainNumbers)
+{
+    struct Case {
+        const char* value;
+        int32_t expected;  // with the default 55
+    };
+    const Case cases[] = {
+        {"", 55},            // an empty value counts as missing
+        {"42", 42},
+        {"-5", -5},
+        {"+7", 7},
+        {"12abc", 12},       // digits up to the first other character
+        {"9600 ; fast", 9600},
+        {"abc", 0},
+        {"0x10", 0},         // no base prefixes
+        {"007", 7},
+        {"4294967295", -1},  // the reader's unsigned value, stored as signed
+        {"4294967296", 0},
+        {"--5", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("value \"") + c.value + "\"");
+        WriteFile(Path, std::string("[Port]\r\nbaud=") + c.value + "\r\n");
+        EXPECT_EQ(BothReaders(Path, "Port", "baud", 55), c.expected);
+    }
+}
+
+TEST_F(SettingsFileTest, FirstOfRepeatedKeysCounts)
+{
+    WriteFile(Path, "[Port]\r\nbaud=1200\r\nBAUD=2400\r\n");
+    EXPECT_EQ(BothReaders(Path, "Port", "baud", 9600), 1200);
+}
+
+TEST_F(SettingsFileTest, TextsWithTheirDefaults)
+{
+    WriteFile(Path, "[Devices]\r\nCOM1=/dev/pts/7\r\ncom2 =  /dev/ttyUSB0  \r\n");
+    EXPECT_EQ(SettingsFile::ReadText("Devices", "COM1", "x", Path.c_str()), "/dev/pts/7");
+    EXPECT_EQ(SettingsFile::ReadText("DEVICES", "Com2", "x", Path.c_str()), "/dev/ttyUSB0");
+    EXPECT_EQ(SettingsFile::ReadText("Devices", "COM3", "/dev/ttyS2", Path.c_str()), "/dev/ttyS2");
+}
+
+}  // namespace

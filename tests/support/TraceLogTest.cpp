@@ -1,0 +1,304 @@
+#include "support/TraceLog.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "TestFiles.h"
+
+namespace {
+
+const std::string OpeningBanner = "\r\n\r\n\r\nNEW WRITE BEGIN\r\n";
+const std::string WrapBanner = "***********OUT MAX LEN SEEK TO BEGIN************\r\n\r\n";
+const std::regex StampPattern("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\\(([0-3][0-9])\\)\t");
+
+std::string DayOfMonthNow()
+{
+    std::time_t now = std::time(nullptr);
+    char day[3] = {};
+    std::strftime(day, sizeof day, "%d", std::localtime(&now));
+    return day;
+}
+
+// The message of one line of the log, after its time stamp was checked.
+std::string MessageOf(const std::string& line)
+{
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(line, match, StampPattern)) << line.substr(0, 40);
+    return line.size() >= 13 ? line.substr(13) : std::string();
+}
+
+class TraceLogTest : public ::testing::Test {
+protected:
+    void Settings(const std::string& section) { WriteFile(SettingsPath, section); }
+    void Load(TraceLog& log) { log.LoadSettings(LogPath.c_str(), SettingsPath.c_str()); }
+
+    TempDir Dir;
+    std::string SettingsPath = Dir.File("Morvik.ini");
+    std::string LogPath = Dir.File("MorvikOut.txt");
+};
+
+TEST_F(TraceLogTest, OffOrClosedLogTouchesNoFile)
+{
+    struct Case {
+        const char* name;
+        const char* settings;  // nullptr: no settings file
+    };
+    const Case cases[] = {
+        {"no settings file", nullptr},
+        {"ToFile 0", "[OutputInfoToFile]\r\nToFile=0\r\nOverride=0\r\n"},
+        {"no ToFile key", "[OutputInfoToFile]\r\nOverride=0\r\n"},
+        {"other section only", "[Port]\r\nToFile=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(SettingsPath.c_str());
+        if (c.settings != nullptr)
+            Settings(c.settings);
+        TraceLog log;
+        log.Print("before the settings %d", 1);
+        Load(log);
+        log.Print("after the settings %d", 2);
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_EQ(log.LogSize(), 0);
+        EXPECT_FALSE(FileExists(LogPath));
+    }
+}
+
+TEST_F(TraceLogTest, EmptyingOpenWritesNoBanner)
+{
+    for (const char* override : {"", "Override=1\r\n", "Override=7\r\n", "Override=-1\r\n"}) {
+        SCOPED_TRACE(override);
+        WriteFile(LogPath, "earlier content\r\n");
+        Settings(std::string("[OutputInfoToFile]\r\nToFile=1\r\n") + override);
+        TraceLog log;
+        Load(log);
+        ASSERT_TRUE(log.IsOpen());
+        EXPECT_EQ(FileLength(LogPath), 0);
+        EXPECT_EQ(log.LogSize(), 0);
+
+        log.Print("ClosePort %d ", 3);
+        std::string text = ReadFile(LogPath);
+        ASSERT_EQ(text.size(), 13u + 12u + 2u);
+        EXPECT_EQ(MessageOf(text), "ClosePort 3 \r\n");
+        EXPECT_EQ(log.LogSize(), static_cast<int32_t>(text.size()));
+    }
+}
+
+TEST_F(TraceLogTest, AppendingOpenWritesBannerOnlyAfterEarlierContent)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\nOverride=0\r\n");
+    {
+        TraceLog log;
+        Load(log);  // no file yet: created, no banner
+        ASSERT_TRUE(log.IsOpen());
+        EXPECT_EQ(log.LogSize(), 0);
+        EXPECT_EQ(FileLength(LogPath), 0);
+    }
+    {
+        TraceLog log;
+        Load(log);  // empty file: still no banner
+        EXPECT_EQ(log.LogSize(), 0);
+        EXPECT_EQ(FileLength(LogPath), 0);
+    }
+    const std::string earlier = "12:00:00(01)\tearlier line\r\n";
+    WriteFile(LogPath, earlier);
+    TraceLog log;
+    Load(log);
+    EXPECT_EQ(log.LogSize(), static_cast<int32_t>(earlier.size() + 23));
+    EXPECT_EQ(ReadFile(LogPath), earlier + OpeningBanner);
+
+    log.Print("Open Port %d Success ", 1);
+    std::string text = ReadFile(LogPath);
+    ASSERT_EQ(text.compare(0, earlier.size() + 23, earlier + OpeningBanner), 0);
+    EXPECT_EQ(MessageOf(text.substr(earlier.size() + 23)), "Open Port 1 Success \r\n");
+    EXPECT_EQ(log.LogSize(), static_cast<int32_t>(text.size()));
+}
+
+TEST_F(TraceLogTest, LineHoldsStampMessageAndLineEnd)
+{
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string body;  // what follows the time stamp
+    };
+    const std::string longest(4096, 'a');
+    const std::string tooLong = std::string(4096, 'b') + "cut off";
+    const Case cases[] = {
+        {"plain", "ClosePort 3 ", "ClosePort 3 \r\n"},
+        {"empty", "", "\r\n"},
+        {"own line break kept", "first\r\nsecond\n", "first\r\nsecond\n\r\n"},
+        {"exactly 4096 characters", longest, longest + "\r\n"},
+        {"cut at 4096 characters", tooLong, std::string(4096, 'b') + "\r\n"},
+    };
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    TraceLog log;
+    Load(log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t before = log.LogSize();
+        std::string dayBefore = DayOfMonthNow();
+        log.Print("%s", c.message.c_str());
+        std::string dayAfter = DayOfMonthNow();
+        std::string line = ReadFile(LogPath).substr(static_cast<size_t>(before));
+        EXPECT_EQ(line.size(), 13 + c.body.size());
+        EXPECT_EQ(MessageOf(line), c.body);
+        EXPECT_THAT(line.substr(9, 2), ::testing::AnyOf(dayBefore, dayAfter));
+        EXPECT_EQ(log.LogSize(), before + static_cast<int32_t>(line.size()));
+    }
+    EXPECT_EQ(log.LogSize(), FileLength(LogPath));
+}
+
+TEST_F(TraceLogTest, WrapsAtFiveMiBFromAnEarlierFile)
+{
+    struct Case {
+        int64_t earlier;
+        bool wraps;
+    };
+    // The opening banner adds 23 bytes: LogSize 5,242,879 stays, 5,242,880 wraps.
+    for (const Case& c : {Case{5242856, false}, Case{5242857, true}, Case{6000000, true}}) {
+        SCOPED_TRACE(c.earlier);
+        WriteFile(LogPath, std::string(static_cast<size_t>(c.earlier), 'x'));
+        Settings("[OutputInfoToFile]\r\nToFile=1\r\nOverride=0\r\n");
+        TraceLog log;
+        Load(log);
+        const int64_t opened = c.earlier + 23;
+        ASSERT_EQ(log.LogSize(), opened);
+
+        log.Print("%s", "after the opening");
+        std::string text = ReadFile(LogPath);
+        const int32_t line = 13 + 17 + 2;
+        if (c.wraps) {
+            EXPECT_EQ(static_cast<int64_t>(text.size()), opened);  // not shortened
+            EXPECT_EQ(text.substr(0, 52), WrapBanner);
+            EXPECT_EQ(MessageOf(text.substr(52)).substr(0, 19), "after the opening\r\n");
+            EXPECT_EQ(text.substr(52 + line, 10), std::string(10, 'x'));
+            EXPECT_EQ(text.substr(static_cast<size_t>(c.earlier)), OpeningBanner);
+            EXPECT_EQ(log.LogSize(), 52 + line);
+        } else {
+            EXPECT_EQ(static_cast<int64_t>(text.size()), opened + line);
+            EXPECT_EQ(MessageOf(text.substr(static_cast<size_t>(opened))), "after the opening\r\n");
+            EXPECT_EQ(log.LogSize(), opened + line);
+        }
+    }
+}
+
+TEST_F(TraceLogTest, OwnLinesWrapAndKeepTheFileAtAboutFiveMiB)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    TraceLog log;
+    Load(log);
+    const std::string message(4096, 'm');
+    int32_t highest = 0;
+    for (int i = 0; i < 2000 && log.LogSize() >= highest; ++i) {
+        highest = log.LogSize();
+        log.Print("%s", message.c_str());
+    }
+    EXPECT_GT(highest, TraceLog::WrapLimit);
+    EXPECT_LE(highest, TraceLog::WrapLimit + 4111);
+    EXPECT_EQ(log.LogSize(), 52 + 4111);
+    EXPECT_EQ(FileLength(LogPath), highest);
+    std::string text = ReadFile(LogPath);
+    EXPECT_EQ(text.substr(0, 52), WrapBanner);
+    EXPECT_EQ(MessageOf(text.substr(52, 4111)), message + "\r\n");
+}
+
+TEST_F(TraceLogTest, LinesOfManyThreadsNeverMix)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    TraceLog log;
+    Load(log);
+    const int threads = 8;
+    const int lines = 400;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&log, t] {
+            const std::string padding(static_cast<size_t>(20 + 37 * t), static_cast<char>('a' + t));
+            for (int i = 0; i < lines; ++i)
+                log.Print("thread %d line %d %s", t, i, padding.c_str());
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+
+    std::string text = ReadFile(LogPath);
+    EXPECT_EQ(log.LogSize(), static_cast<int64_t>(text.size()));
+    std::map<int, int> next;
+    const std::regex pattern("thread ([0-9]+) line ([0-9]+) ([a-z]+)");
+    for (const std::string& line : SplitLines(text)) {
+        std::smatch match;
+        std::string message = MessageOf(line);
+        ASSERT_TRUE(std::regex_match(message, match, pattern)) << message.substr(0, 60);
+        int t = std::stoi(match[1]);
+        EXPECT_EQ(std::stoi(match[2]), next[t]++);
+        EXPECT_EQ(match[3].str(), std::string(static_cast<size_t>(20 + 37 * t), static_cast<char>('a' + t)));
+    }
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(next[t], lines);
+}
+
+TEST_F(TraceLogTest, OtherProgramsMayReadAndWriteTheOpenFile)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    TraceLog log;
+    Load(log);
+    log.Print("%s", "first");
+    std::fstream other(LogPath, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(other.is_open());
+    std::string text((std::istreambuf_iterator<char>(other)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(MessageOf(text), "first\r\n");
+    // Every line is in the file as soon as Print returns.
+    log.Print("%s", "second");
+    EXPECT_EQ(SplitLines(ReadFile(LogPath)).size(), 2u);
+}
+
+TEST_F(TraceLogTest, OpenOfAnOpenLogKeepsTheSameFileAndFollowsAnother)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    TraceLog log;
+    Load(log);
+    log.Print("%s", "from the first attempt");
+    const int32_t size = log.LogSize();
+
+    Load(log);  // a retried start: the lines of the first attempt stay
+    EXPECT_EQ(log.LogSize(), size);
+    log.Print("%s", "from the second attempt");
+    EXPECT_EQ(SplitLines(ReadFile(LogPath)).size(), 2u);
+
+    const std::string otherPath = Dir.File("Other.txt");
+    WriteFile(otherPath, "x");
+    log.Open(otherPath.c_str());
+    EXPECT_EQ(log.LogSize(), 0);
+    log.Print("%s", "in the other file");
+    EXPECT_EQ(MessageOf(ReadFile(otherPath)), "in the other file\r\n");
+    EXPECT_EQ(SplitLines(ReadFile(LogPath)).size(), 2u);
+}
+
+TEST_F(TraceLogTest, UnopenablePathLeavesTheLogClosed)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    const std::string missingDir = Dir.File("missing") + "/MorvikOut.txt";
+    TraceLog log;
+    log.LoadSettings(missingDir.c_str(), SettingsPath.c_str());
+    EXPECT_FALSE(log.IsOpen());
+    log.Print("%s", "goes nowhere");
+    EXPECT_EQ(log.LogSize(), 0);
+    EXPECT_FALSE(FileExists(missingDir));
+}
+
+TEST(TraceLogInstance, IsOneObjectForEveryThread)
+{
+    TraceLog* fromOther = nullptr;
+    std::thread([&] { fromOther = &TraceLog::Instance(); }).join();
+    EXPECT_EQ(fromOther, &TraceLog::Instance());
+}
+
+}  // namespace
