@@ -22,6 +22,12 @@ struct SimRecord {
     std::map<std::string, std::string> fields;  // every field, strings unquoted
     std::string raw;      // the line as the simulator wrote it
 
+    // Any field by name ("sca", "udh", "octets", ...), "" when absent.
+    std::string Field(const std::string& key) const {
+        auto it = fields.find(key);
+        return it == fields.end() ? std::string() : it->second;
+    }
+
     // Parses one record line; false when it is not a flat JSON object.
     static bool Parse(const std::string& line, SimRecord& out);
 };

@@ -172,7 +172,7 @@ TEST_F(ModemSimTest, DecodesMessagesField) {
         EXPECT_EQ(sms.text, row.text) << row.pdu;
         EXPECT_EQ(sms.dcs, row.dcs) << row.pdu;
         EXPECT_EQ(sms.vp, row.vp) << row.pdu;
-        EXPECT_EQ(sms.fields["sca"], row.sca) << row.pdu;
+        EXPECT_EQ(sms.Field("sca"), row.sca) << row.pdu;
     }
 }
 

@@ -147,6 +147,10 @@ void Modem::Dispatch(const std::string& line) {
         ok({"350000000000006"});
     } else if (cmd == "+CIMI") {
         ok({"001010000000001"});
+    } else if (cmd == "+CFUN=1" || cmd == "+CFUN=1,0") {
+        ok();
+    } else if (cmd == "+CFUN?") {
+        ok({"+CFUN: 1"});
     } else if (cmd == "+CPIN?") {
         ok({"+CPIN: READY"});
     } else if (cmd == "+CSQ") {
