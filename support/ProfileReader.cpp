@@ -7,7 +7,7 @@ namespace ProfileReader {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 std::string Trim(const std::string& text, size_t begin, size_t end)
 {
@@ -48,28 +48,30 @@ bool Find(const char* path, const char* section, const char* key, std::string& v
         bool sectionSeen = false;
         size_t pos = 0;
         while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
+            // A line ends at LF or at CR, as in the Windows reader.
+            size_t end = text.find_first_of("\r\n", pos);
             if (end == std::string::npos)
                 end = text.size();
             std::string line = Trim(text, pos, end);
             pos = end + 1;
 
-            if (!line.empty() && line[0] == '[') {
+            size_t close = line.rfind(']');
+            if (!line.empty() && line[0] == '[' && close != std::string::npos) {
                 if (inSection)
                     return false;  // only the first section of that name is read
-                size_t close = line.rfind(']');
-                std::string name = Trim(line, 1, close == std::string::npos || close == 0 ? line.size() : close);
-                inSection = !sectionSeen && SameName(name, section);
+                inSection = !sectionSeen && SameName(Trim(line, 1, close), section);
                 sectionSeen = sectionSeen || inSection;
                 continue;
             }
-            if (!inSection || line.empty())
-                continue;
             size_t equals = line.find('=');
-            std::string name = Trim(line, 0, equals == std::string::npos ? line.size() : equals);
-            if (!SameName(name, key))
+            if (!inSection || equals == std::string::npos)
+                continue;  // a line without '=' holds no value
+            if (!SameName(Trim(line, 0, equals), key))
                 continue;
-            value = equals == std::string::npos ? std::string() : Trim(line, equals + 1, line.size());
+            value = Trim(line, equals + 1, line.size());
+            // Matching quotes around a value are not part of it.
+            if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+                value = value.substr(1, value.size() - 2);
             return true;
         }
     } catch (...) {
@@ -90,9 +92,23 @@ int32_t ToInt(const std::string& value, int32_t defaultValue)
         negative = value[i] == '-';
         ++i;
     }
+    uint32_t base = 10;
+    if (i + 1 < value.size() && value[i] == '0') {
+        const char prefix = value[i + 1];  // lower case only, as the Windows reader
+        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (base != 10)
+            i += 2;
+    }
     uint32_t number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
-        number = number * 10u + static_cast<uint32_t>(value[i] - '0');
+    for (; i < value.size(); ++i) {
+        const char c = Lower(value[i]);
+        uint32_t digit = (c >= '0' && c <= '9') ? static_cast<uint32_t>(c - '0')
+                         : (c >= 'a' && c <= 'z') ? static_cast<uint32_t>(c - 'a' + 10)
+                                                  : 99;
+        if (digit >= base)
+            break;
+        number = number * base + digit;
+    }
     if (negative)
         number = 0u - number;
     return static_cast<int32_t>(number);

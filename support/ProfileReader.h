@@ -11,9 +11,9 @@ namespace ProfileReader {
 // The value of key in section; false when the file, the section or the key is missing.
 bool Find(const char* path, const char* section, const char* key, std::string& value);
 
-// A value read as an integer: blanks, then an optional sign and the decimal digits up to
-// the first other character, taken modulo 2^32 like the Windows reader; a value without
-// digits gives 0, an empty value the default.
+// A value read as the Windows reader reads an integer: blanks, an optional sign, an optional
+// base prefix in lower case (0x, 0o, 0b), then the digits up to the first other character, taken modulo
+// 2^32; a value without digits gives 0, an empty value the default.
 int32_t ToInt(const std::string& value, int32_t defaultValue);
 
 }  // namespace ProfileReader

@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-// On Windows the state is the event handle itself.
-struct ThreadFlag::State;
-
+// On Windows the state pointer is the event handle itself.
 static HANDLE AsHandle(void* state) { return static_cast<HANDLE>(state); }
 
 ThreadFlag::ThreadFlag() : Native(nullptr) {}

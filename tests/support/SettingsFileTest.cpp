@@ -98,8 +98,18 @@ TEST_F(SettingsFileTest, ValuesThatAreNotPlainNumbers)
         {"12abc", 12},       // digits up to the first other character
         {"9600 ; fast", 9600},
         {"abc", 0},
-        {"0x10", 0},         // no base prefixes
-        {"007", 7},
+        {"007", 7},          // a leading zero alone is no prefix
+        {"0x10", 16},        // the prefixes of the Windows reader
+        {"-0xff", -255},
+        {"0xFF", 255},
+        {"0XFF", 0},         // upper-case prefixes are none
+        {"0B1", 0},
+        {"0O7", 0},
+        {"0o17", 15},
+        {"0b101", 5},
+        {"0x1g", 1},
+        {"0x", 0},
+        {"- 5", 0},
         {"4294967295", -1},  // the reader's unsigned value, stored as signed
         {"4294967296", 0},
         {"--5", 0},
@@ -111,10 +121,40 @@ TEST_F(SettingsFileTest, ValuesThatAreNotPlainNumbers)
     }
 }
 
-TEST_F(SettingsFileTest, FirstOfRepeatedKeysCounts)
+TEST_F(SettingsFileTest, LayoutOfTheFile)
 {
-    WriteFile(Path, "[Port]\r\nbaud=1200\r\nBAUD=2400\r\n");
-    EXPECT_EQ(BothReaders(Path, "Port", "baud", 9600), 1200);
+    struct Case {
+        const char* name;
+        const char* file;
+        int32_t baud;      // ReadInt of Port/baud, default 55
+        const char* text;  // ReadText of Port/baud, default "none"
+    };
+    const Case cases[] = {
+        {"repeated key", "[Port]\nbaud=1200\nBAUD=2400\n", 1200, "1200"},
+        {"repeated section", "[Port]\nparity=1\n[Other]\n[Port]\nbaud=2\n", 55, "none"},
+        {"blanks inside brackets", "[ Port ]\nbaud=3\n", 3, "3"},
+        {"text after the bracket", "[Port] old\nbaud=6\n", 6, "6"},
+        {"no closing bracket", "[Port\nbaud=4\n", 55, "none"},
+        {"key without value", "[Port]\nbaud\n", 55, "none"},
+        {"empty value", "[Port]\nbaud=\n", 55, ""},
+        {"double quotes", "[Port]\nbaud=\" 16 \"\n", 16, " 16 "},
+        {"single quotes", "[Port]\nbaud='78'\n", 78, "78"},
+        {"one quote", "[Port]\nbaud=\"17\n", 0, "\"17"},
+        {"comment line", "[Port]\n;baud=5\n", 55, "none"},
+        {"comment after value", "[Port]\nbaud = 9 ; fast\n", 9, "9 ; fast"},
+        {"key before any section", "baud=7\n[Port]\n", 55, "none"},
+        {"CR alone ends a line", "[Port]\r\rbaud=15\r\n", 15, "15"},
+        {"byte-order mark", "\xEF\xBB\xBF[Port]\nbaud=10\n", 10, "10"},
+        {"second equals sign", "[Port]\nbaud==11\n", 0, "=11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path, c.file);
+        EXPECT_EQ(BothReaders(Path, "Port", "baud", 55), c.baud);
+        EXPECT_EQ(SettingsFile::ReadText("Port", "baud", "none", Path.c_str()), c.text);
+        std::string own;
+        EXPECT_EQ(ProfileReader::Find(Path.c_str(), "Port", "baud", own) ? own : "none", c.text);
+    }
 }
 
 TEST_F(SettingsFileTest, TextsWithTheirDefaults)

@@ -16,7 +16,6 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 
 namespace {
 
@@ -146,6 +145,7 @@ TEST(ThreadEx, BodyEndingDuringTheWait)
         // Stop sets the data flag before the exit flag.
         bool data = self.WaitDataFlag(10000);
         bool exit = self.WaitExitFlag(10000);
+        Platform::SleepMs(200);  // ends while Stop waits, not before it looks
         return data && exit ? 1 : 0;
     });
     ASSERT_TRUE(worker.Start("AtComm", nullptr));
@@ -192,9 +192,9 @@ TEST(ThreadEx, StuckBodyIsGivenUpAfterTheWait)
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0], Line("Stuck", state->Handle, "BEGIN at ThreadProc Id:" + Id(*state)));
     EXPECT_EQ(messages[1], Line("Stuck", state->Handle, "WAIT for Exiting!"));
-    EXPECT_THAT(messages[2], MatchesRegex(std::regex_replace(Line("Stuck", state->Handle, ""), std::regex("[()]"),
-                                                              "\\$&") +
-                                          "WAIT failed!S Error:-?[0-9]+"));
+    const std::string s = Line("Stuck", state->Handle, "WAIT failed!S Error:");
+    EXPECT_EQ(messages[2].substr(0, s.size()), s);
+    EXPECT_TRUE(std::regex_match(messages[2].substr(s.size()), std::regex("-?[0-9]+"))) << messages[2];
     EXPECT_EQ(messages[3], Line("Stuck", state->Handle, "WAIT return! 258"));
 }
 
