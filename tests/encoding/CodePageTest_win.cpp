@@ -1,0 +1,111 @@
+// Expectations of the Windows build, by the ANSI code page the process runs with: 1252
+// under Wine by default, 932 (double-byte) with LC_ALL=ja_JP.UTF-8.
+
+#include "CutExpectation.h"
+
+#include "encoding/AnsiCodePage.h"
+#include "encoding/PduEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Skips a test of one code page's expectations in a process that runs another.
+#define REQUIRE_CODE_PAGE(cp)                                                                \
+    do {                                                                                     \
+        if (GetACP() != (cp))                                                                \
+            GTEST_SKIP() << "ANSI code page is " << GetACP() << ", these cases need " << (cp); \
+    } while (0)
+
+struct HexCase {
+    const char* Name;
+    const char* Text;
+    const char* Hex;
+};
+
+void ExpectConversions(const HexCase* rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        std::string hex;
+        ASSERT_TRUE(TextToUCS2Hex(rows[i].Text, hex));
+        EXPECT_EQ(hex, rows[i].Hex);
+    }
+}
+
+// The run registered with a locale expects its code page (MORVIK_EXPECT_ACP); when Wine
+// did not take it up, the locale is missing on this machine and the run is skipped.
+TEST(AnsiCodePageOfProcess, IsTheExpectedOne)
+{
+    std::printf("ANSI code page: %u\n", GetACP());
+    RecordProperty("AnsiCodePage", static_cast<int>(GetACP()));
+    EXPECT_EQ(AnsiCodePage::Identifier(), GetACP());
+    const char* expected = std::getenv("MORVIK_EXPECT_ACP");
+    if (expected != nullptr && std::strtoul(expected, nullptr, 10) != GetACP())
+        GTEST_SKIP() << "ANSI code page is " << GetACP() << ", not " << expected
+                     << ": the locale of LC_ALL (" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "")
+                     << ") is probably not installed (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)";
+}
+
+TEST(CodePage1252, ConvertsThroughTheCodePage)
+{
+    REQUIRE_CODE_PAGE(1252u);
+    const HexCase rows[] = {
+        {"ascii", "Hi", "00480069"},
+        {"euro", "\x80", "20AC"},
+        {"y diaeresis", "\x9F", "0178"},
+        {"e acute", "\xE9", "00E9"},
+        {"y acute", "\xFF", "00FF"},
+    };
+    ExpectConversions(rows, sizeof rows / sizeof rows[0]);
+}
+
+TEST(CodePage1252, EveryByteIsACharacter)
+{
+    REQUIRE_CODE_PAGE(1252u);
+    const CutCase rows[] = {
+        {"euro signs", Repeat("\x80", 71), {70, 1}},
+        {"high bytes", Repeat("\xE9\xFF", 75), {70, 70, 10}},
+    };
+    for (const CutCase& row : rows)
+        ExpectCut(row);
+}
+
+TEST(CodePage932, ConvertsDoubleByteCharacters)
+{
+    REQUIRE_CODE_PAGE(932u);
+    const HexCase rows[] = {
+        {"ascii", "Hi", "00480069"},
+        {"hiragana a", "\x82\xA0", "3042"},
+        {"top bit set", "\x8E\xD2", "8005"},
+        {"half-width katakana", "\xB1", "FF71"},
+        {"cyrillic", "\x84\x47", "0416"},
+        {"mixed", "a\x82\xA0" "b", "006130420062"},
+    };
+    ExpectConversions(rows, sizeof rows / sizeof rows[0]);
+}
+
+TEST(CodePage932, NeverCutsADoubleByteCharacter)
+{
+    REQUIRE_CODE_PAGE(932u);
+    const std::string a = "a", hiragana = "\x82\xA0", equals = "\x81\x81";
+    const CutCase rows[] = {
+        {"ends at byte 70", Repeat(a, 68) + hiragana + a, {70, 1}},
+        {"straddles byte 70", Repeat(a, 69) + hiragana, {69, 2}},
+        {"only double-byte", Repeat(hiragana, 36), {70, 2}},
+        // 0x81 is lead and trail byte: only a walk from the start finds the boundary.
+        {"lead-like trail bytes", a + Repeat(equals, 35), {69, 2}},
+        {"lead-like trail bytes, even", Repeat(equals, 35) + a, {70, 1}},
+        {"half-width katakana", Repeat("\xB1", 71), {70, 1}},
+        {"lone lead byte at the end", Repeat(a, 70) + "\x82", {70, 1}},
+    };
+    for (const CutCase& row : rows)
+        ExpectCut(row);
+}
+
+}  // namespace

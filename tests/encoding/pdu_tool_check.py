@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Runs morvik-pdu over a table of command lines and checks exit status and output.
+
+Usage: pdu_tool_check.py [--runner PROGRAM] MORVIK_PDU
+"""
+
+import argparse
+import subprocess
+import sys
+
+# (arguments, exit status, exact standard output or None, text expected on stderr)
+ROWS = [
+    (["+123456789", "Hi"], 0, "017 001100099121436587F90008010400480069\n", ""),
+    (["--national", "1", "+123456789", "Hi"], 0, "017 001100099121436587F90008010400480069\n", ""),
+    (["--national", "0", "0123", "Hi"], 0, "014 00110004A110320008010400480069\n", ""),
+    (["0123", "--national", "0", "Hi"], 0, "014 00110004A110320008010400480069\n", ""),
+    (["--", "12", "-x"], 0, "013 001100029121000801" "04" "002D0078\n", ""),
+    (["12", "a" * 71], 0,
+     "149 001100029121000801" + "8C" + "0061" * 70 + "\n011 001100029121000801020061\n", ""),
+    ([], 2, "", "missing PHONE or TEXT"),
+    (["12"], 2, "", "missing PHONE or TEXT"),
+    (["12", "a", "b"], 2, "", "too many arguments"),
+    (["--national"], 2, "", "--national needs a value"),
+    (["--national", "2", "12", "Hi"], 2, "", "--national takes 0 or 1"),
+    (["--national", "", "12", "Hi"], 2, "", "--national takes 0 or 1"),
+    (["--national", "01", "12", "Hi"], 2, "", "--national takes 0 or 1"),
+    (["--bogus", "12", "Hi"], 2, "", "unknown option --bogus"),
+    (["", "Hi"], 2, "", "PHONE is empty"),
+    (["12", ""], 2, "", "TEXT is empty"),
+    (["1,2", "Hi"], 2, "", "PHONE contains ','"),
+    (["--help"], 0, None, ""),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runner")
+    parser.add_argument("tool")
+    options = parser.parse_args()
+    command = ([options.runner] if options.runner else []) + [options.tool]
+
+    failures = 0
+    for args, status, stdout, stderr in ROWS:
+        result = subprocess.run(command + args, capture_output=True, timeout=120)
+        out = result.stdout.decode(errors="replace").replace("\r\n", "\n")
+        err = result.stderr.decode(errors="replace")
+        problems = []
+        if result.returncode != status:
+            problems.append(f"exit {result.returncode}, not {status}")
+        if stdout is not None and out != stdout:
+            problems.append(f"stdout {out!r}, not {stdout!r}")
+        if stderr not in err:
+            problems.append(f"stderr {err!r} lacks {stderr!r}")
+        if status != 0 and "--help" not in err:
+            problems.append("a refusal should point to --help")
+        if problems:
+            failures += 1
+            print(f"FAIL {args!r}: " + "; ".join(problems))
+
+    result = subprocess.run(command + ["--help"], capture_output=True, timeout=120)
+    help_text = result.stdout.decode(errors="replace")
+    for needed in ("Usage: morvik-pdu", "--national 0|1", "LENGTH PDU", "AT+CMGS=%03d"):
+        if needed not in help_text:
+            failures += 1
+            print(f"FAIL --help lacks {needed!r}")
+
+    print(f"{len(ROWS)} command lines, {failures} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
