@@ -32,7 +32,7 @@ fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/modemsim.XXXXXX")
 [ -n "$record" ] || record=$tmp/record.jsonl
-args=(--ports "$ports" --first-com "$first_com" --control-port 0
+args=(--ports "$ports" --first-com "$first_com" --control-port 0 --exit-with-parent
       --ready-file "$tmp/ready" --record "$record")
 [ -n "$links" ] && args+=(--links "$links")
 [ -n "$csca" ] && args+=(--csca "$csca")

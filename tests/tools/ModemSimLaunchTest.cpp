@@ -296,4 +296,22 @@ TEST_F(ModemSimLaunchTest, HoldersEndWhenTheSimulatorIsKilled) {
     EXPECT_TRUE(allGone);
 }
 
+// with-modemsim.sh starts it so: a harness killed outright leaves nothing running.
+TEST_F(ModemSimLaunchTest, EndsWithItsParentWhenAsked) {
+    const std::string ready = dir_ + "/ready";
+    pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        SimProcess* sim = new SimProcess({"--exit-with-parent", "--links", links_, "--ready-file", ready});
+        for (int i = 0; i < 1000 && !Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        _exit(sim->Pid() > 0 && Exists(ready) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(parent, &status, 0), parent);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < 300 && Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(Exists(ready));
+    EXPECT_FALSE(Exists(links_ + "/COM1"));
+}
+
 }  // namespace

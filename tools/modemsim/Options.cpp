@@ -33,6 +33,7 @@ Options:
                        and one "COM<k>=<slave path>" line per modem
   --record FILE        append the record (JSON Lines) to FILE; it is also kept in memory
   --csca NUMBER        service-centre number that AT+CSCA? reports (default +15550100000)
+  --exit-with-parent   end (cleanly) when the process that started it has gone
   --help               this text
 
 Control protocol (text lines over TCP, one reply line each):
@@ -77,6 +78,10 @@ bool Options::Parse(int argc, char** argv, std::string* error) {
         if (arg == "--help" || arg == "-h") {
             help = true;
             return true;
+        }
+        if (arg == "--exit-with-parent") {
+            exitWithParent = true;
+            continue;
         }
         if (i + 1 >= argc) {
             *error = "unknown option or missing value: " + arg;

@@ -12,6 +12,7 @@ struct Options {
     std::string readyFile;
     std::string recordFile;
     std::string serviceCentre = "+15550100000";
+    bool exitWithParent = false;
     bool help = false;
 
     // False with a message for a bad command line.

@@ -115,7 +115,10 @@ bool Simulator::WriteReadyFile(std::string* error) {
 
 int Simulator::Run() {
     std::vector<pollfd> fds;
+    const pid_t parent = getppid();
     for (;;) {
+        // A harness killed outright must not leave us (and our links) behind.
+        if (options_.exitWithParent && getppid() != parent) break;
         uint64_t now = NowMs();
         int timeout = 500;
         for (auto& port : ports_) {
