@@ -1,12 +1,21 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+
+#include "serial/ByteReceiver.h"
+#include "serial/LineReceiver.h"
+#include "support/Lock.h"
+
+class LineSplitter;
+class SerialPort;
 
 // The engine's channel to the modem on one serial port: writes commands in chunks of at
 // most 12 bytes and keeps the received lines, without their line ends, in LineQueue.
-// (Contract; the serial link fills in the private part.)
-class ModemPort {
+class ModemPort : public ByteReceiver, public LineReceiver {
 public:
     ModemPort();
     virtual ~ModemPort();
@@ -21,4 +30,33 @@ public:
     bool DeviceGone() const;
 
     int32_t PortNumber() const;
+
+    static constexpr uint32_t EventMask = 9;
+    static constexpr int32_t LongestLine = 1023;
+    static constexpr int32_t LongestCommand = 1023;
+    static constexpr int32_t ChunkSize = 12;
+    static constexpr uint32_t BusyPauseMs = 100;
+    // How long one chunk may find the driver busy before the command is given up: well
+    // above the driver's own bound for writing a chunk (1000 ms per byte plus 1000 ms).
+    static constexpr uint64_t BusyLimitMs = 30000;
+    static constexpr int32_t CtrlZ = 1;
+
+private:
+    ModemPort(const ModemPort&) = delete;
+    ModemPort& operator=(const ModemPort&) = delete;
+
+    // Called by the driver's event thread for every byte read.
+    void OnByte(uint8_t byte, int32_t comNumber) override;
+    // Called by the splitter, on the event thread, for every line.
+    void OnLine(const char* bytes, int32_t count, bool complete) override;
+    bool WriteChunk(const char* bytes, int32_t count);
+
+    std::deque<std::string> LineQueue;
+    Lock QueueLock;
+    std::unique_ptr<LineSplitter> Splitter;
+    // Declared last, so that it is destroyed first: its event thread ends before the
+    // splitter and the queue it feeds go.
+    std::unique_ptr<SerialPort> Driver;
+    // The port number of the open port, -1 when closed (named apart from PortNumber()).
+    std::atomic<int32_t> OpenPortNumber;
 };

@@ -1,0 +1,449 @@
+#include "serial/SerialPort.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "serial/LineSettings.h"
+#include "support/Platform.h"
+#include "support/SettingsFile.h"
+
+// The two requests to the event thread are event descriptors: readable while set.
+struct SerialPort::OsState {
+    int Device = -1;
+    int EndRequest = -1;
+    int WriteRequest = -1;
+    std::thread Thread;
+};
+
+namespace {
+
+void SetRequest(int fd)
+{
+    const uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void ResetRequest(int fd)
+{
+    uint64_t count;
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+void ReplaceRequest(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+struct Speed {
+    int32_t Baud;
+    speed_t Code;
+};
+
+const Speed Speeds[] = {
+    {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200}, {300, B300},
+    {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400}, {4800, B4800}, {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+    {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600},
+    {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
+    {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool SpeedFor(int32_t baud, speed_t& code)
+{
+    for (const Speed& speed : Speeds) {
+        if (speed.Baud == baud) {
+            code = speed.Code;
+            return true;
+        }
+    }
+    return false;
+}
+
+tcflag_t SizeFlag(int32_t dataBits)
+{
+    switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+int RemainingMs(uint64_t deadline)
+{
+    const uint64_t now = Platform::MonotonicMs();
+    return now >= deadline ? 0 : static_cast<int>(deadline - now);
+}
+
+// Waits until the device takes bytes again (or reports an error, which the next write
+// shows); false on the time-out or when the end of the thread is requested.
+bool AwaitWritable(int device, int endRequest, uint64_t deadline)
+{
+    for (;;) {
+        const int remaining = RemainingMs(deadline);
+        if (remaining == 0)
+            return false;
+        pollfd fds[2] = {{device, POLLOUT, 0}, {endRequest, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, remaining);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || fds[1].revents != 0)
+            return false;
+        return true;
+    }
+}
+
+// A write is done when its bytes have left the device's output queue (or the time-out
+// ends the wait), so that the purge before the next write cannot discard them.
+void AwaitDrained(int device, int endRequest, uint64_t deadline)
+{
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(device, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return;
+        const int remaining = RemainingMs(deadline);
+        if (remaining == 0)
+            return;
+        pollfd request = {endRequest, POLLIN, 0};
+        if (::poll(&request, 1, remaining < 2 ? remaining : 2) > 0)
+            return;
+    }
+}
+
+// Both variants of strerror_r.
+[[maybe_unused]] const char* ErrorText(int result, const char* buffer)
+{
+    return result == 0 ? buffer : nullptr;
+}
+
+[[maybe_unused]] const char* ErrorText(const char* result, const char*)
+{
+    return result;
+}
+
+}  // namespace
+
+SerialPort::SerialPort()
+    : Running(0), PortOpen(false), Gone(false), Owner(nullptr), ComNumber(0), EventMask(0),
+      WriteBuffer(), WriteLength(0), Os(new OsState)
+{
+}
+
+SerialPort::~SerialPort()
+{
+    Stop();
+    for (int* fd : {&Os->EndRequest, &Os->WriteRequest}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t baud, char parity,
+                             int32_t dataBits, int32_t stopBits, uint32_t eventMask)
+{
+    EndEventThread();
+    ReplaceRequest(Os->WriteRequest);
+    ReplaceRequest(Os->EndRequest);
+    Owner = owner;
+    ComNumber = comNumber;
+
+    LockHolder hold(PortLock);
+    CloseDevice();
+    // Without its two requests the event thread could never be ended.
+    if (Os->EndRequest < 0 || Os->WriteRequest < 0)
+        return 0;
+
+    const std::string path = SettingsFile::DevicePath(comNumber);
+    const std::string settings =
+        Format("baud=%d parity=%c data=%d stop=%d", baud, parity, dataBits, stopBits);
+    if (path.empty())
+        return 0;
+    const int device = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (device < 0)
+        return 0;
+    // In use by another program (or by another driver of this one): not ours to open. The
+    // lock holds against every opener that locks too; TIOCEXCL keeps out the others (the
+    // unprivileged ones) while the port is open.
+    if (::flock(device, LOCK_EX | LOCK_NB) != 0) {
+        ::close(device);
+        return 0;
+    }
+    ::ioctl(device, TIOCEXCL);
+    Os->Device = device;
+    EventMask = eventMask;
+    Gone.store(false);
+    WriteLength.store(0);
+    PortOpen.store(true);
+
+    // Nothing to apply for the event mask, the queue sizes and the time-outs: the event
+    // thread polls for input, and the write time-outs are counted by SendPending.
+    termios line;
+    if (::tcgetattr(device, &line) != 0) {
+        WriteReport("GetCommState()", static_cast<uint32_t>(errno));
+    } else {
+        LineSettings wanted;
+        speed_t speed = B0;
+        if (!wanted.Parse(settings)) {
+            WriteReport("BuildCommDCB()", EINVAL);
+        } else if (!SpeedFor(wanted.Baud, speed)) {
+            WriteReport("SetCommState()", EINVAL);
+        } else {
+            ::cfmakeraw(&line);
+            line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+            line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
+            line.c_cflag |= CLOCAL | CREAD | SizeFlag(wanted.DataBits);
+            if (wanted.Parity != 'N')
+                line.c_cflag |= PARENB;
+            if (wanted.Parity == 'O' || wanted.Parity == 'M')
+                line.c_cflag |= PARODD;
+            if (wanted.Parity == 'M' || wanted.Parity == 'S')
+                line.c_cflag |= CMSPAR;
+            if (wanted.StopBits == 2)
+                line.c_cflag |= CSTOPB;
+            line.c_cc[VMIN] = 1;
+            line.c_cc[VTIME] = 0;
+            ::cfsetispeed(&line, speed);
+            ::cfsetospeed(&line, speed);
+            if (::tcsetattr(device, TCSANOW, &line) != 0) {
+                WriteReport("SetCommState()", static_cast<uint32_t>(errno));
+            } else {
+                // DTR and RTS on. A device without modem-control lines (a pty) refuses
+                // with ENOTTY or EINVAL; that is its nature, not a failure.
+                int lines = TIOCM_DTR | TIOCM_RTS;
+                if (::ioctl(device, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL)
+                    WriteReport("SetCommState()", static_cast<uint32_t>(errno));
+            }
+        }
+    }
+    ::tcflush(device, TCIOFLUSH);
+    return 1;
+}
+
+bool SerialPort::Start()
+{
+    // One event thread per driver, and none that no end request could reach.
+    if (Os->Thread.joinable() || Os->EndRequest < 0 || Os->WriteRequest < 0)
+        return false;
+    // Running is set before the thread exists, so that a Stop that comes before the thread
+    // has run still waits for it.
+    Running.store(1);
+    try {
+        Os->Thread = std::thread([this] { EventThread(); });
+    } catch (...) {
+        Running.store(0);
+        return false;
+    }
+    return true;
+}
+
+void SerialPort::Stop()
+{
+    WriteLength.store(0);
+    EndEventThread();
+    if (Os->EndRequest >= 0)
+        ResetRequest(Os->EndRequest);
+    if (Os->WriteRequest >= 0)
+        ResetRequest(Os->WriteRequest);
+    CloseDevice();
+}
+
+void SerialPort::EndEventThread()
+{
+    if (!Os->Thread.joinable())
+        return;
+    SetRequest(Os->EndRequest);
+    Os->Thread.join();
+}
+
+void SerialPort::CloseDevice()
+{
+    if (Os->Device < 0)
+        return;
+    PortOpen.store(false);
+    ::ioctl(Os->Device, TIOCNXCL);
+    ::close(Os->Device);
+    Os->Device = -1;
+}
+
+void SerialPort::SignalWrite()
+{
+    SetRequest(Os->WriteRequest);
+}
+
+void SerialPort::EventThread()
+{
+    Running.store(1);
+    if (Os->Device >= 0)
+        ::tcflush(Os->Device, TCIOFLUSH);
+    for (;;) {
+        if (Gone.load()) {
+            // Nothing more to read or write: wait for the end request alone.
+            pollfd end = {Os->EndRequest, POLLIN, 0};
+            while (::poll(&end, 1, -1) <= 0) {
+            }
+            break;
+        }
+        pollfd fds[3] = {
+            {Os->EndRequest, POLLIN, 0},
+            {Os->Device, static_cast<short>((EventMask & EventRxChar) != 0 ? POLLIN : 0), 0},
+            {Os->WriteRequest, POLLIN, 0},
+        };
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno != EINTR)
+                Platform::SleepMs(PauseMs);
+            continue;
+        }
+        if (fds[0].revents != 0)
+            break;
+        if ((fds[1].revents & POLLIN) != 0) {
+            ReceiveBytes();
+        } else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            // The far end has gone (an unplugged USB modem, a closed pty master): what a
+            // read says about it is the report.
+            uint8_t byte;
+            int code = EIO;
+            {
+                LockHolder hold(PortLock);
+                if (::read(Os->Device, &byte, 1) < 0 && errno != EAGAIN && errno != EINTR)
+                    code = errno;
+                MarkGone("ReadFile()", static_cast<uint32_t>(code));
+            }
+        } else if (fds[2].revents != 0) {
+            SendPending();
+        }
+    }
+    Running.store(0);
+}
+
+void SerialPort::ReceiveBytes()
+{
+    for (;;) {
+        int queued = 0;
+        {
+            LockHolder hold(PortLock);
+            if (::ioctl(Os->Device, FIONREAD, &queued) != 0) {
+                // The status can no longer be read: the device is gone.
+                MarkGone("ClearCommError()", static_cast<uint32_t>(errno));
+                return;
+            }
+        }
+        if (queued <= 0) {
+            Platform::SleepMs(PauseMs);
+            return;
+        }
+        uint8_t byte = 0;
+        bool received = false;
+        bool nothing = false;
+        {
+            LockHolder hold(PortLock);
+            const ssize_t count = ::read(Os->Device, &byte, 1);
+            if (count == 1) {
+                received = true;
+            } else if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+                nothing = true;
+            } else {
+                ReportFailure("ReadFile()", static_cast<uint32_t>(errno));
+                Platform::SleepMs(PauseMs);
+            }
+        }
+        if (received && Owner != nullptr)
+            Owner->OnByte(byte, ComNumber);
+        if (Gone.load())
+            return;
+        // A read that delivers nothing although bytes were reported ends the pass like an
+        // empty queue, so that it cannot keep the thread busy.
+        if (nothing) {
+            Platform::SleepMs(PauseMs);
+            return;
+        }
+    }
+}
+
+void SerialPort::SendPending()
+{
+    ResetRequest(Os->WriteRequest);
+    const uint8_t count = WriteLength.load();
+    if (count == 0)
+        return;
+    bool waitFailed = false;
+    uint32_t waitCode = 0;
+    {
+        LockHolder hold(PortLock);
+        ::tcflush(Os->Device, TCIOFLUSH);
+        // The time-outs of the port: 1000 ms per byte plus 1000 ms; what is not written by
+        // then is dropped, as a timed-out write drops it.
+        const uint64_t deadline = Platform::MonotonicMs() + TimeoutMs * count + TimeoutMs;
+        size_t written = 0;
+        bool waited = false;
+        while (written < count) {
+            const ssize_t done = ::write(Os->Device, WriteBuffer + written, count - written);
+            if (done > 0) {
+                written += static_cast<size_t>(done);
+                continue;
+            }
+            const int code = done < 0 ? errno : EAGAIN;
+            if (code == EINTR)
+                continue;
+            if (code != EAGAIN && code != EWOULDBLOCK) {
+                if (waited) {
+                    waitFailed = true;
+                    waitCode = static_cast<uint32_t>(code);
+                } else {
+                    ReportFailure("WriteFile()", static_cast<uint32_t>(code));
+                    Platform::SleepMs(PauseMs);
+                }
+                break;
+            }
+            waited = true;
+            if (!AwaitWritable(Os->Device, Os->EndRequest, deadline))
+                break;
+        }
+        if (written == count)
+            AwaitDrained(Os->Device, Os->EndRequest, deadline);
+    }
+    if (waitFailed)
+        ReportFailure("GetOverlappedResults() in WriteFile()", waitCode);
+    WriteLength.store(0);
+}
+
+std::string SerialPort::SystemErrorText(uint32_t code)
+{
+    char buffer[256] = {};
+    const char* text = ErrorText(::strerror_r(static_cast<int>(code), buffer, sizeof buffer), buffer);
+    if (text == nullptr || *text == '\0')
+        return std::string();
+    try {
+        return std::string(text);
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
+}
+
+bool SerialPort::IsGoneCode(uint32_t code)
+{
+    switch (code) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EBADF:
+    case EPIPE:
+        return true;
+    default:
+        return false;
+    }
+}

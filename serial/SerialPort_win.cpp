@@ -1,0 +1,391 @@
+#include "serial/SerialPort.h"
+
+#include <windows.h>
+
+#include <process.h>
+
+#include <new>
+
+struct SerialPort::OsState {
+    HANDLE ShutdownEvent = nullptr;
+    HANDLE ComHandle = INVALID_HANDLE_VALUE;
+    HANDLE WriteEvent = nullptr;
+    HANDLE WaitSet[3] = {};
+    // Reads and writes; its event is reset by every read and write.
+    OVERLAPPED Overlapped = {};
+    // The comm-event wait has a record of its own, whose event is CommEvent: the wait may
+    // still be outstanding while a read or a write runs, and a record serves one operation
+    // at a time. The record and CommEvents are written by the outstanding wait when it
+    // ends, so they live as long as the driver, and a wait still outstanding at the close
+    // is cancelled and awaited first.
+    OVERLAPPED CommOverlapped = {};
+    DWORD CommEvents = 0;
+    bool CommWaitPending = false;
+    COMMTIMEOUTS Timeouts = {};
+    DCB Dcb = {};
+    HANDLE Thread = nullptr;
+
+    static unsigned __stdcall ThreadProc(void* param);
+};
+
+namespace {
+
+void ReplaceEvent(HANDLE& event)
+{
+    if (event != nullptr)
+        CloseHandle(event);
+    event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+void ReleaseEvent(HANDLE& event)
+{
+    if (event != nullptr)
+        CloseHandle(event);
+    event = nullptr;
+}
+}  // namespace
+
+SerialPort::SerialPort()
+    : Running(0), PortOpen(false), Gone(false), Owner(nullptr), ComNumber(0), EventMask(0),
+      WriteBuffer(), WriteLength(0), Os(new OsState)
+{
+}
+
+SerialPort::~SerialPort()
+{
+    Stop();
+    ReleaseEvent(Os->CommOverlapped.hEvent);
+    ReleaseEvent(Os->Overlapped.hEvent);
+    ReleaseEvent(Os->WriteEvent);
+    ReleaseEvent(Os->ShutdownEvent);
+}
+
+int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t baud, char parity,
+                             int32_t dataBits, int32_t stopBits, uint32_t eventMask)
+{
+    EndEventThread();
+    // Replacing CommEvent while a wait of the former port is outstanding would leave that
+    // wait without its event: the former port is closed (its wait cancelled) first.
+    {
+        LockHolder hold(PortLock);
+        CloseDevice();
+    }
+    ReplaceEvent(Os->CommOverlapped.hEvent);
+    ReplaceEvent(Os->Overlapped.hEvent);
+    ReplaceEvent(Os->WriteEvent);
+    ReplaceEvent(Os->ShutdownEvent);
+    Os->WaitSet[0] = Os->ShutdownEvent;
+    Os->WaitSet[1] = Os->CommOverlapped.hEvent;
+    Os->WaitSet[2] = Os->WriteEvent;
+    Owner = owner;
+    ComNumber = comNumber;
+
+    LockHolder hold(PortLock);
+    // Without its events the event thread could never be ended.
+    if (Os->ShutdownEvent == nullptr || Os->WriteEvent == nullptr ||
+        Os->CommOverlapped.hEvent == nullptr || Os->Overlapped.hEvent == nullptr)
+        return 0;
+
+    const std::string path = Format("\\\\.\\COM%d", comNumber);
+    const std::string settings =
+        Format("baud=%d parity=%c data=%d stop=%d", baud, parity, dataBits, stopBits);
+    if (path.empty())
+        return 0;
+    const HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE)
+        return 0;
+    Os->ComHandle = port;
+    EventMask = eventMask;
+    Gone.store(false);
+    WriteLength.store(0);
+    PortOpen.store(true);
+
+    SetCommMask(port, AllEvents);
+    SetupComm(port, QueueSize, QueueSize);
+    Os->Timeouts.ReadIntervalTimeout = TimeoutMs;
+    Os->Timeouts.ReadTotalTimeoutMultiplier = TimeoutMs;
+    Os->Timeouts.ReadTotalTimeoutConstant = TimeoutMs;
+    Os->Timeouts.WriteTotalTimeoutMultiplier = TimeoutMs;
+    Os->Timeouts.WriteTotalTimeoutConstant = TimeoutMs;
+    Os->Dcb.DCBlength = sizeof(DCB);
+    if (!SetCommTimeouts(port, &Os->Timeouts)) {
+        WriteReport("SetCommTimeouts()", GetLastError());
+    } else if (!SetCommMask(port, eventMask)) {
+        WriteReport("SetCommMask()", GetLastError());
+    } else if (!GetCommState(port, &Os->Dcb)) {
+        WriteReport("GetCommState()", GetLastError());
+    } else {
+        Os->Dcb.fDtrControl = DTR_CONTROL_ENABLE;
+        Os->Dcb.fRtsControl = RTS_CONTROL_ENABLE;
+        if (!BuildCommDCBA(settings.c_str(), &Os->Dcb))
+            WriteReport("BuildCommDCB()", GetLastError());
+        else if (!SetCommState(port, &Os->Dcb))
+            WriteReport("SetCommState()", GetLastError());
+    }
+    PurgeComm(port, PurgeAll);
+    return 1;
+}
+
+bool SerialPort::Start()
+{
+    // One event thread per driver, and none that no end request could reach.
+    if (Os->Thread != nullptr || Os->ShutdownEvent == nullptr)
+        return false;
+    // Running is set before the thread exists, so that a Stop that comes before the thread
+    // has run still waits for it.
+    Running.store(1);
+    const uintptr_t thread = _beginthreadex(nullptr, 0, OsState::ThreadProc, this, 0, nullptr);
+    if (thread == 0) {
+        Running.store(0);
+        return false;
+    }
+    Os->Thread = reinterpret_cast<HANDLE>(thread);
+    return true;
+}
+
+void SerialPort::Stop()
+{
+    WriteLength.store(0);
+    EndEventThread();
+    for (HANDLE event : {Os->CommOverlapped.hEvent, Os->WriteEvent, Os->ShutdownEvent}) {
+        if (event != nullptr)
+            ResetEvent(event);
+    }
+    CloseDevice();
+}
+
+// Waits for the thread's body to end (Running 0), never for the end of the thread itself:
+// while the library is being freed, the loader lock keeps a thread from ending. A thread
+// that has been ended from outside (at process exit) counts as ended.
+void SerialPort::EndEventThread()
+{
+    if (Os->Thread == nullptr)
+        return;
+    SetEvent(Os->ShutdownEvent);
+    while (Running.load() != 0) {
+        if (WaitForSingleObject(Os->Thread, 1) == WAIT_OBJECT_0)
+            break;
+    }
+    CloseHandle(Os->Thread);
+    Os->Thread = nullptr;
+    Running.store(0);
+}
+
+void SerialPort::CloseDevice()
+{
+    if (Os->ComHandle == INVALID_HANDLE_VALUE)
+        return;
+    PortOpen.store(false);
+    if (Os->CommWaitPending) {
+        CancelIoEx(Os->ComHandle, &Os->CommOverlapped);
+        WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs);
+        Os->CommWaitPending = false;
+    }
+    CloseHandle(Os->ComHandle);
+    Os->ComHandle = INVALID_HANDLE_VALUE;
+}
+
+void SerialPort::SignalWrite()
+{
+    SetEvent(Os->WriteEvent);
+}
+
+void SerialPort::EventThread()
+{
+    Running.store(1);
+    const HANDLE port = Os->ComHandle;
+    const HANDLE commEvent = Os->CommOverlapped.hEvent;
+    if (port != INVALID_HANDLE_VALUE)
+        PurgeComm(port, PurgeAll);
+    for (;;) {
+        if (Gone.load()) {
+            // Nothing more to read or write: wait for the end request alone.
+            WaitForSingleObject(Os->ShutdownEvent, INFINITE);
+            break;
+        }
+        if (port != INVALID_HANDLE_VALUE && !Os->CommWaitPending) {
+            ResetEvent(commEvent);
+            Os->CommEvents = 0;
+            if (WaitCommEvent(port, &Os->CommEvents, &Os->CommOverlapped)) {
+                COMSTAT status = {};
+                DWORD errors = 0;
+                bool readable;
+                {
+                    LockHolder hold(PortLock);
+                    readable = ClearCommError(port, &errors, &status) != FALSE;
+                    if (!readable)
+                        MarkGone("ClearCommError()", GetLastError());
+                }
+                if (!readable || status.cbInQue == 0)
+                    continue;
+                // Served below in its turn, after an end request.
+                SetEvent(commEvent);
+            } else {
+                const DWORD code = GetLastError();
+                if (code == ERROR_IO_PENDING)
+                    Os->CommWaitPending = true;
+                else if (code != ERROR_INVALID_PARAMETER)
+                    ReportFailure("WaitCommEvent()", code);
+                if (Gone.load())
+                    continue;
+            }
+        }
+        const DWORD which = WaitForMultipleObjects(3, Os->WaitSet, FALSE, INFINITE);
+        if (which == WAIT_OBJECT_0)
+            break;
+        if (which == WAIT_OBJECT_0 + 1) {
+            if (Os->CommWaitPending) {
+                // Collected so that the next pass starts a new wait. A wait that ended in
+                // failure shows in the status read that follows.
+                DWORD unused = 0;
+                if (GetOverlappedResult(port, &Os->CommOverlapped, &unused, FALSE) ||
+                    GetLastError() != ERROR_IO_INCOMPLETE)
+                    Os->CommWaitPending = false;
+            }
+            // The mask that InitPort set, not the event that occurred.
+            DWORD mask = 0;
+            if (GetCommMask(port, &mask) && (mask & EV_RXCHAR) != 0)
+                ReceiveBytes();
+        } else if (which == WAIT_OBJECT_0 + 2) {
+            SendPending();
+        } else {
+            Sleep(PauseMs);
+        }
+    }
+    Running.store(0);
+}
+
+void SerialPort::ReceiveBytes()
+{
+    const HANDLE port = Os->ComHandle;
+    for (;;) {
+        COMSTAT status = {};
+        DWORD errors = 0;
+        {
+            LockHolder hold(PortLock);
+            if (!ClearCommError(port, &errors, &status)) {
+                // The status can no longer be read (and cbInQue says nothing): the device
+                // is gone.
+                MarkGone("ClearCommError()", GetLastError());
+                return;
+            }
+        }
+        if (status.cbInQue == 0) {
+            Sleep(PauseMs);
+            return;
+        }
+        unsigned char byte = 0;
+        DWORD count = 0;
+        bool received = false;
+        bool nothing = false;
+        {
+            LockHolder hold(PortLock);
+            if (ReadFile(port, &byte, 1, nullptr, &Os->Overlapped)) {
+                GetOverlappedResult(port, &Os->Overlapped, &count, FALSE);
+                received = count == 1;
+                nothing = !received;
+            } else {
+                const DWORD code = GetLastError();
+                if (code == ERROR_IO_PENDING) {
+                    if (GetOverlappedResult(port, &Os->Overlapped, &count, TRUE)) {
+                        received = count == 1;
+                        nothing = !received;
+                    } else {
+                        ReportFailure("GetOverlappedResults() in ReadFile()", GetLastError());
+                    }
+                } else {
+                    ReportFailure("ReadFile()", code);
+                    Sleep(PauseMs);
+                }
+            }
+        }
+        if (received && Owner != nullptr)
+            Owner->OnByte(byte, ComNumber);
+        if (Gone.load())
+            return;
+        // A read that delivers nothing although bytes were reported (its time-out ran out)
+        // ends the pass like an empty queue, so that it cannot keep the thread busy.
+        if (nothing) {
+            Sleep(PauseMs);
+            return;
+        }
+    }
+}
+
+void SerialPort::SendPending()
+{
+    ResetEvent(Os->WriteEvent);
+    const uint8_t count = WriteLength.load();
+    if (count == 0)
+        return;
+    const HANDLE port = Os->ComHandle;
+    bool waitFailed = false;
+    DWORD waitCode = 0;
+    {
+        LockHolder hold(PortLock);
+        Os->Overlapped.Offset = 0;
+        Os->Overlapped.OffsetHigh = 0;
+        PurgeComm(port, PurgeAll);
+        if (!WriteFile(port, WriteBuffer, count, nullptr, &Os->Overlapped)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_IO_PENDING) {
+                DWORD written = 0;
+                if (!GetOverlappedResult(port, &Os->Overlapped, &written, TRUE)) {
+                    waitFailed = true;
+                    waitCode = GetLastError();
+                }
+            } else {
+                ReportFailure("WriteFile()", code);
+                Sleep(PauseMs);
+            }
+        }
+    }
+    if (waitFailed)
+        ReportFailure("GetOverlappedResults() in WriteFile()", waitCode);
+    WriteLength.store(0);
+}
+
+std::string SerialPort::SystemErrorText(uint32_t code)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0x0400, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string result;
+    if (length != 0 && text != nullptr) {
+        try {
+            result.assign(text, length);
+        } catch (const std::bad_alloc&) {
+            result.clear();
+        }
+    }
+    if (text != nullptr)
+        LocalFree(text);
+    return result;
+}
+
+bool SerialPort::IsGoneCode(uint32_t code)
+{
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_BROKEN_PIPE:
+    case 433:  // ERROR_NO_SUCH_DEVICE
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned __stdcall SerialPort::OsState::ThreadProc(void* param)
+{
+    static_cast<SerialPort*>(param)->EventThread();
+    return ThreadExitCode;
+}
