@@ -39,17 +39,18 @@ void ExpectConversions(const HexCase* rows, std::size_t count)
 }
 
 // The run registered with a locale expects its code page (MORVIK_EXPECT_ACP); when Wine
-// did not take it up, the locale is missing on this machine and the run is skipped.
+// did not take it up, the run is skipped.
 TEST(AnsiCodePageOfProcess, IsTheExpectedOne)
 {
     std::printf("ANSI code page: %u\n", GetACP());
     RecordProperty("AnsiCodePage", static_cast<int>(GetACP()));
     EXPECT_EQ(AnsiCodePage::Identifier(), GetACP());
     const char* expected = std::getenv("MORVIK_EXPECT_ACP");
+    const char* lcAll = std::getenv("LC_ALL");
     if (expected != nullptr && std::strtoul(expected, nullptr, 10) != GetACP())
         GTEST_SKIP() << "ANSI code page is " << GetACP() << ", not " << expected
-                     << ": the locale of LC_ALL (" << (std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "")
-                     << ") is probably not installed (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)";
+                     << ": Wine did not take it from LC_ALL=" << (lcAll ? lcAll : "")
+                     << " (is that locale installed? localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)";
 }
 
 TEST(CodePage1252, ConvertsThroughTheCodePage)

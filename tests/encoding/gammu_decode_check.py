@@ -9,11 +9,14 @@ texts joined give back the message; that every piece holds at most 70 bytes in t
 code page and the cut took as many whole characters as fit; and that the length printed
 is the PDU's octets without the service-centre length.
 
-Exits 77 (skipped) when python3-gammu is missing, or when the tool runs with another code
-page than --expect-code-page asks for.
+Exits 77 (skipped) when python3-gammu is missing, when the tool runs with another code
+page than --expect-code-page asks for, or, with --runner, when the locale is not installed
+(Wine then cannot hand the texts over to the tool as they are).
 """
 
 import argparse
+import locale
+import os
 import re
 import subprocess
 import sys
@@ -131,6 +134,18 @@ def main():
     parser.add_argument("--expect-code-page", type=int)
     parser.add_argument("tool")
     options = parser.parse_args()
+
+    if options.runner:
+        wanted = os.environ.get("LC_ALL", "")
+        try:
+            locale.setlocale(locale.LC_ALL, "")
+            codeset = locale.nl_langinfo(locale.CODESET)
+        except locale.Error:
+            codeset = None
+        if codeset != "UTF-8":
+            print(f"SKIPPED: the UTF-8 locale LC_ALL={wanted} is not installed, so Wine cannot "
+                  "pass the texts on (e.g. localedef -i ja_JP -f UTF-8 ja_JP.UTF-8)")
+            return SKIPPED
 
     checker = Checker(options.runner, options.tool)
     code_page = checker.code_page()
