@@ -22,8 +22,6 @@ public:
     // 0 when the thread has ended, 258 after the time-out, -1 when the wait failed.
     int32_t Wait(uint32_t milliseconds);
     Termination Terminate();
-    // True when called on the thread itself.
-    bool IsCurrent() const;
 
     // The platform's error code of the last failed call on this thread.
     static int32_t LastError();

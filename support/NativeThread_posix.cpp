@@ -52,7 +52,7 @@ NativeThread::~NativeThread()
     }
     Native->Changed.notify_all();
     // A thread that has not ended cannot be stopped safely on POSIX: it is left to end alone.
-    if (done && !IsCurrent())
+    if (done && Native->Thread.get_id() != std::this_thread::get_id())
         Native->Thread.join();
     else
         Native->Thread.detach();
@@ -113,7 +113,5 @@ int32_t NativeThread::Wait(uint32_t milliseconds)
 }
 
 NativeThread::Termination NativeThread::Terminate() { return Termination::NotOffered; }
-
-bool NativeThread::IsCurrent() const { return Native && Native->Thread.get_id() == std::this_thread::get_id(); }
 
 int32_t NativeThread::LastError() { return errno; }

@@ -73,6 +73,4 @@ NativeThread::Termination NativeThread::Terminate()
     return Termination::Done;
 }
 
-bool NativeThread::IsCurrent() const { return Native && GetThreadId(Native->Handle) == GetCurrentThreadId(); }
-
 int32_t NativeThread::LastError() { return static_cast<int32_t>(GetLastError()); }

@@ -128,12 +128,11 @@ bool ThreadEx::SetExitFlag()
 
 bool ThreadEx::Stop()
 {
-    SetExitFlag();
-    // Waiting on itself would time out and then end the very thread that asked.
-    if (Thread && Thread->IsCurrent()) {
-        Detach();
+    // Called by the body itself: waiting on itself would time out and then end the very
+    // thread that asked. The body is only told to end; the owner's own Stop releases it.
+    if (TellOwnBody())
         return true;
-    }
+    SetExitFlag();
     if (ThreadHandle.load() != 0) {
         TraceLog& log = TraceLog::Instance();
         log.Print("ThreadEx:%s(0x%08x) WAIT for Exiting!", ThreadName.c_str(), Shown());
@@ -164,6 +163,8 @@ bool ThreadEx::Stop()
 
 void ThreadEx::Detach()
 {
+    if (TellOwnBody())
+        return;
     // Set first, so that a body waiting on a flag still learns that it should end.
     if (DataFlag)
         DataFlag->Set();
@@ -173,6 +174,15 @@ void ThreadEx::Detach()
     ReleaseThread();
     ExitFlag.reset();
     DataFlag.reset();
+}
+
+bool ThreadEx::TellOwnBody()
+{
+    if (CurrentRun == nullptr || CurrentRun->Owner != this)
+        return false;
+    CurrentRun->DataFlag->Set();
+    CurrentRun->ExitFlag->Set();
+    return true;
 }
 
 void ThreadEx::ReleaseThread()

@@ -47,6 +47,7 @@ private:
     static thread_local Run* CurrentRun;
     static int32_t ThreadProc(void* argument);
     void ReleaseThread();
+    bool TellOwnBody();
     uint32_t Shown() const;
 
     // Set by Start before the thread runs; cleared by ThreadProc when the body has returned

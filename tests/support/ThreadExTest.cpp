@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <vector>
 
 #include "TestFiles.h"
@@ -65,6 +64,7 @@ struct Shared {
     std::atomic<uintptr_t> Handle{0};
     std::atomic<uint32_t> ThreadId{0};
     std::atomic<void*> Param{nullptr};
+    std::atomic<int32_t> Result{-999};
 };
 
 class Worker : public ThreadEx {
@@ -87,6 +87,7 @@ public:
         state->ThreadId = Platform::CurrentThreadId();
         state->Started = true;
         int32_t result = body(*this, *state);
+        state->Result = result;
         state->Finished = true;
         return result;
     }
@@ -142,7 +143,7 @@ TEST(ThreadEx, BodyEndingDuringTheWait)
 {
     LogMark mark;
     Worker worker([](Worker& self, Shared&) {
-        // Stop sets the data flag before the exit flag.
+        // Stop sets both flags before it waits.
         bool data = self.WaitDataFlag(10000);
         bool exit = self.WaitExitFlag(10000);
         Platform::SleepMs(200);  // ends while Stop waits, not before it looks
@@ -156,6 +157,7 @@ TEST(ThreadEx, BodyEndingDuringTheWait)
 
     EXPECT_TRUE(worker.Stop());
     EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(worker.State->Result.load(), 1);  // both flags reached the body
     EXPECT_THAT(mark.Messages(), ElementsAre(Line("AtComm", state.Handle, "BEGIN at ThreadProc Id:" + Id(state)),
                                              Line("AtComm", state.Handle, "WAIT for Exiting!"),
                                              Line("AtComm", state.Handle, "END at ThreadProc Id:" + Id(state)),
@@ -194,7 +196,9 @@ TEST(ThreadEx, StuckBodyIsGivenUpAfterTheWait)
     EXPECT_EQ(messages[1], Line("Stuck", state->Handle, "WAIT for Exiting!"));
     const std::string s = Line("Stuck", state->Handle, "WAIT failed!S Error:");
     EXPECT_EQ(messages[2].substr(0, s.size()), s);
-    EXPECT_TRUE(std::regex_match(messages[2].substr(s.size()), std::regex("-?[0-9]+"))) << messages[2];
+    const std::string error = messages[2].substr(s.size());
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find_first_not_of("-0123456789"), std::string::npos) << messages[2];
     EXPECT_EQ(messages[3], Line("Stuck", state->Handle, "WAIT return! 258"));
 }
 
@@ -253,15 +257,22 @@ TEST(ThreadEx, DetachForgetsTheThreadWithoutWaiting)
     EXPECT_THAT(mark.Messages(), ElementsAre(Line("Loose", state->Handle, "BEGIN at ThreadProc Id:" + Id(*state))));
 }
 
-TEST(ThreadEx, StopFromTheBodyItselfDoesNotWaitOnItself)
+TEST(ThreadEx, StopFromTheBodyItselfOnlyTellsItToEnd)
 {
     LogMark mark;
-    Worker worker([](Worker& self, Shared&) { return self.Stop() ? 1 : 0; });
+    Worker worker([](Worker& self, Shared&) {
+        const uint64_t before = Platform::MonotonicMs();
+        bool stopped = self.Stop();
+        bool told = self.WaitExitFlag(0);
+        return stopped && told && Platform::MonotonicMs() - before < 1000 ? 1 : 0;
+    });
     ASSERT_TRUE(worker.Start("Self", nullptr));
-    ASSERT_TRUE(WaitFor([&] { return worker.State->Finished.load(); }, 5000));
-    EXPECT_FALSE(worker.IsRunning());
-    EXPECT_THAT(mark.Messages(),
-                ElementsAre(Line("Self", worker.State->Handle, "BEGIN at ThreadProc Id:" + Id(*worker.State))));
+    ASSERT_TRUE(WaitFor([&] { return !worker.IsRunning(); }, 10000));
+    EXPECT_TRUE(worker.Stop());
+    const Shared& state = *worker.State;
+    EXPECT_EQ(state.Result.load(), 1);
+    EXPECT_THAT(mark.Messages(), ElementsAre(Line("Self", state.Handle, "BEGIN at ThreadProc Id:" + Id(state)),
+                                             Line("Self", state.Handle, "END at ThreadProc Id:" + Id(state))));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <ctime>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,7 +17,18 @@ namespace {
 
 const std::string OpeningBanner = "\r\n\r\n\r\nNEW WRITE BEGIN\r\n";
 const std::string WrapBanner = "***********OUT MAX LEN SEEK TO BEGIN************\r\n\r\n";
-const std::regex StampPattern("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\\(([0-3][0-9])\\)\t");
+// "HH:MM:SS(DD)\t" with plausible numbers.
+bool IsStamp(const std::string& line)
+{
+    if (line.size() < 13 || line[2] != ':' || line[5] != ':' || line[8] != '(' || line[11] != ')' || line[12] != '\t')
+        return false;
+    for (size_t i : {0, 1, 3, 4, 6, 7, 9, 10}) {
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+    }
+    auto number = [&](size_t at) { return (line[at] - '0') * 10 + (line[at + 1] - '0'); };
+    return number(0) < 24 && number(3) < 60 && number(6) < 60 && number(9) >= 1 && number(9) <= 31;
+}
 
 std::string DayOfMonthNow()
 {
@@ -31,8 +41,7 @@ std::string DayOfMonthNow()
 // The message of one line of the log, after its time stamp was checked.
 std::string MessageOf(const std::string& line)
 {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(line, match, StampPattern)) << line.substr(0, 40);
+    EXPECT_TRUE(IsStamp(line)) << line.substr(0, 40);
     return line.size() >= 13 ? line.substr(13) : std::string();
 }
 
@@ -232,14 +241,16 @@ TEST_F(TraceLogTest, LinesOfManyThreadsNeverMix)
     std::string text = ReadFile(LogPath);
     EXPECT_EQ(log.LogSize(), static_cast<int64_t>(text.size()));
     std::map<int, int> next;
-    const std::regex pattern("thread ([0-9]+) line ([0-9]+) ([a-z]+)");
     for (const std::string& line : SplitLines(text)) {
-        std::smatch match;
         std::string message = MessageOf(line);
-        ASSERT_TRUE(std::regex_match(message, match, pattern)) << message.substr(0, 60);
-        int t = std::stoi(match[1]);
-        EXPECT_EQ(std::stoi(match[2]), next[t]++);
-        EXPECT_EQ(match[3].str(), std::string(static_cast<size_t>(20 + 37 * t), static_cast<char>('a' + t)));
+        int t = -1;
+        int i = -1;
+        char padding[512] = {};
+        ASSERT_EQ(std::sscanf(message.c_str(), "thread %d line %d %511s", &t, &i, padding), 3) << message.substr(0, 60);
+        ASSERT_TRUE(t >= 0 && t < threads) << message.substr(0, 60);
+        EXPECT_EQ(i, next[t]++);
+        EXPECT_EQ(message, "thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+                               std::string(static_cast<size_t>(20 + 37 * t), static_cast<char>('a' + t)));
     }
     for (int t = 0; t < threads; ++t)
         EXPECT_EQ(next[t], lines);
