@@ -3,15 +3,20 @@
 # are missing. Runs as root (or through sudo); safe to run again.
 set -euo pipefail
 
+native=(cmake ninja-build g++ make googletest python3 procps)
 packages=(
-  cmake ninja-build g++ gcc-multilib make
-  googletest libbenchmark-dev
+  "${native[@]}" gcc-multilib
+  libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386
-  gammu python3 python3-gammu
-  locales procps
+  gammu python3-gammu
+  locales
 )
+# --native: only what the Linux library, its tools and the demo need.
+if [ "${1:-}" = "--native" ]; then
+  packages=("${native[@]}")
+fi
 
 sudo=
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
@@ -23,12 +28,14 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
   fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+[ "${1:-}" = "--native" ] && exit 0
 
 # A double-byte ANSI code page for the Windows tests: Wine follows LC_ALL.
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
