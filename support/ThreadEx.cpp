@@ -1,5 +1,6 @@
 #include "support/ThreadEx.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "support/NativeThread.h"
@@ -15,8 +16,9 @@ struct ThreadEx::Run {
     void* Param = nullptr;
     std::shared_ptr<ThreadFlag> ExitFlag;
     std::shared_ptr<ThreadFlag> DataFlag;
+    // Held by the thread while it writes its BEGIN or END line; set under it, read anywhere.
     std::mutex Gate;
-    bool Abandoned = false;  // guarded by Gate
+    std::atomic<bool> Abandoned{false};
 };
 
 thread_local ThreadEx::Run* ThreadEx::CurrentRun = nullptr;
@@ -187,7 +189,9 @@ bool ThreadEx::TellOwnBody()
 
 void ThreadEx::ReleaseThread()
 {
-    if (Current) {
+    // Once given up, the gate is not taken again: a thread ended from outside may have died
+    // holding it.
+    if (Current && !Current->Abandoned.load()) {
         std::lock_guard<std::mutex> hold(Current->Gate);
         Current->Abandoned = true;
     }
