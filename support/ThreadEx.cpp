@@ -14,6 +14,7 @@ struct ThreadEx::Run {
     ThreadEx* Owner = nullptr;
     std::string Name;
     void* Param = nullptr;
+    uintptr_t Number = 0;  // set before the thread is let go
     std::shared_ptr<ThreadFlag> ExitFlag;
     std::shared_ptr<ThreadFlag> DataFlag;
     // Held by the thread while it writes its BEGIN or END line; set under it, read anywhere.
@@ -62,9 +63,10 @@ bool ThreadEx::Start(const char* name, void* param)
             delete argument;
             return false;
         }
+        run->Number = thread->Number();
         Current = run;
         Thread = std::move(thread);
-        ThreadHandle.store(Thread->Number());
+        ThreadHandle.store(run->Number);
         if (!Thread->Release()) {
             // A thread that cannot be let go would only hold up the next Stop.
             ThreadHandle.store(0);
@@ -99,7 +101,9 @@ int32_t ThreadEx::ThreadProc(void* argument)
         if (!run->Abandoned) {
             TraceLog::Instance().Print("ThreadEx:%s(0x%08x) END at ThreadProc Id:%d", run->Name.c_str(),
                                        self->Shown(), static_cast<int>(Platform::CurrentThreadId()));
-            self->ThreadHandle.store(0);
+            // Only its own number: after a Detach the owner may already run a new thread.
+            uintptr_t own = run->Number;
+            self->ThreadHandle.compare_exchange_strong(own, 0);
         }
     }
     return result;
@@ -173,7 +177,7 @@ void ThreadEx::Detach()
     if (ExitFlag)
         ExitFlag->Set();
     ThreadHandle.store(0);
-    ReleaseThread();
+    ReleaseThread(false);
     ExitFlag.reset();
     DataFlag.reset();
 }
@@ -187,12 +191,17 @@ bool ThreadEx::TellOwnBody()
     return true;
 }
 
-void ThreadEx::ReleaseThread()
+void ThreadEx::ReleaseThread(bool mayWait)
 {
     // Once given up, the gate is not taken again: a thread ended from outside may have died
     // holding it.
     if (Current && !Current->Abandoned.load()) {
-        std::lock_guard<std::mutex> hold(Current->Gate);
+        // Without waiting, a thread caught in its BEGIN or END line finishes that line.
+        std::unique_lock<std::mutex> hold(Current->Gate, std::defer_lock);
+        if (mayWait)
+            hold.lock();
+        else
+            (void)hold.try_lock();
         Current->Abandoned = true;
     }
     Thread.reset();

@@ -46,7 +46,7 @@ private:
     // The start whose body runs on the calling thread, for the body's own flag waits.
     static thread_local Run* CurrentRun;
     static int32_t ThreadProc(void* argument);
-    void ReleaseThread();
+    void ReleaseThread(bool mayWait = true);
     bool TellOwnBody();
     uint32_t Shown() const;
 
