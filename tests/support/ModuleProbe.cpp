@@ -5,11 +5,9 @@
 
 #include "support/SettingsFile.h"
 
-#if defined(_WIN32)
-#define PROBE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+// Without any export mark the linkers export every function of the library (mingw-w64
+// exports all when nothing is marked).
+#define PROBE_EXPORT extern "C"
 
 namespace {
 

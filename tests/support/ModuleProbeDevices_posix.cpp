@@ -4,7 +4,7 @@
 #include "support/SettingsFile.h"
 
 // The device of COMn as the library beside its settings file finds it.
-extern "C" __attribute__((visibility("default"))) int ProbeDevicePath(int comNumber, char* out, int capacity)
+extern "C" int ProbeDevicePath(int comNumber, char* out, int capacity)
 {
     std::string path = SettingsFile::DevicePath(comNumber);
     if (capacity <= 0 || static_cast<int>(path.size()) >= capacity)
