@@ -74,6 +74,8 @@ TEST_F(ModemSimTest, AnswersTheCommandsOfAPortOpening) {
         {"AT+CMGF=0", kOk},
         {"AT+CSCS=\"GSM\"", kOk},
         {"AT+CSMP=17,167,0,8", kOk},
+        {"AT+CFUN=1", kOk},  // gammu's power-on, which it needs
+        {"AT+CPIN?", "\r\n+CPIN: READY\r\n" + kOk},
         {"AT+CMGF=1", "\r\nERROR\r\n"},
         {"AT+NOSUCH", "\r\nERROR\r\n"},
         {"HELLO", "\r\nERROR\r\n"},
