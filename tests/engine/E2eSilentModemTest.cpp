@@ -1,0 +1,78 @@
+// A modem that never answers, sharing its one slow opening across the checks that follow
+// it: the failed AT test, a send queued without a new opening, FreeSmsRes ending the
+// worker's wait at once, the ports closed in order, and what an opening does after it.
+#include <chrono>
+#include <cstdio>
+
+#include "SimFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class E2eSilentModem : public SimFixture {};
+
+TEST_F(E2eSilentModem, FailsTheATTestKeepsThePortAndEndsTheSendWaitAtShutdown)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(1));
+    ASSERT_TRUE(Sim.SetMode(1, "silent"));
+    Sim.Clear();
+
+    auto start = Clock::now();
+    EXPECT_EQ(1, host->OpenSms(0));
+    const long long openingMs = MsSince(start);
+    std::printf("opening a silent modem: %lld ms\n", openingMs);
+    EXPECT_GE(openingMs, 9000) << "two tries of 50 polls";
+    EXPECT_LT(openingMs, 30000);
+    EXPECT_EQ(6, host->GetSmsError());
+    EXPECT_EQ(1, host.Count("Test AT Cmd Fail"));
+    EXPECT_EQ((std::vector<std::string>{"AT", "AT"}), Commands(1));
+
+    // The port stays open: the send is queued without a new opening.
+    start = Clock::now();
+    EXPECT_EQ(1, host->SendSms(0, 0, "+123", "Queued"));
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_EQ(1, host.Count("InitPort COM1 ", true));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& line : host.Log()) {
+                if (line.compare(0, 11, "WRITE: 0011") == 0) return true;
+            }
+            return false;
+        },
+        20000));
+    EXPECT_EQ(6, host->GetSmsError());
+
+    start = Clock::now();
+    EXPECT_EQ(1, host->FreeSmsRes());
+    const long long shutdownMs = MsSince(start);
+    std::printf("FreeSmsRes during a send wait: %lld ms\n", shutdownMs);
+    EXPECT_LT(shutdownMs, 3000);
+    EXPECT_EQ(5, host->GetSmsError());
+    EXPECT_EQ("", MissingInOrder(host.Log(), {
+                                                 "Send Msg +123 [Queued] Fail",
+                                                 "ATComm::ThreadFun End",
+                                                 "ClosePort 0 ",
+                                                 "ClosePort 1 ",
+                                             }));
+
+    // After the shutdown an opening opens the serial port, but every exchange ends at once.
+    start = Clock::now();
+    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_LT(MsSince(start), 2000);
+    EXPECT_EQ(6, host->GetSmsError());
+    EXPECT_EQ(2, host.Count("Test AT Cmd Fail"));
+    EXPECT_EQ(0, host->SendSms(0, 0, "+123", "Refused"));
+    // Unloading shuts down once more and closes the port opened since.
+    host.Unload();
+    EXPECT_EQ(2, host.Count("ClosePort 0 "));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// A host that leaves without FreeSmsRes while the worker waits for a silent modem's answer:
+// by unloading the library (FreeLibrary / dlclose) and by exiting with it loaded. Both
+// must end promptly, with the shutdown's lines in the log where its threads could still
+// write them.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "ChildProcess.h"
+#include "SimFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+long long ReadNote(const std::string& path)
+{
+    std::ifstream in(path);
+    long long value = -1;
+    in >> value;
+    return value;
+}
+
+class E2eUnload : public SimFixture {
+protected:
+    // Runs the host in mode; returns the milliseconds from its t0 note to the end of the
+    // step (t1 for unload, its exit for exit), or -1 on failure.
+    long long Run(HostDir& dir, const std::string& mode)
+    {
+        ChildProcess child;
+        EXPECT_TRUE(child.Start(HostLibrary::NativePath(MORVIK_UNLOAD_HOST), {dir.LibraryPath(), dir.Path(), mode}));
+        const bool opened = WaitUntil(
+            [&] {
+                for (const std::string& line : dir.LogLines()) {
+                    if (line == "Open Port 0 Success ") return true;
+                }
+                return false;
+            },
+            30000);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(Sim.SetMode(1, "silent"));
+        std::ofstream(dir.FilePath("go")) << "go\n";
+        int exitCode = -1;
+        const bool ended = child.Wait(60000, exitCode);
+        const long long endMs = NowMs();
+        EXPECT_TRUE(ended) << mode << ": the host did not end";
+        EXPECT_EQ(0, exitCode) << mode;
+        const long long t0 = ReadNote(dir.FilePath("t0"));
+        if (!ended || exitCode != 0 || t0 < 0) return -1;
+        return (mode == "unload" ? ReadNote(dir.FilePath("t1")) : endMs) - t0;
+    }
+};
+
+TEST_F(E2eUnload, UnloadingWithoutFreeSmsResStopsEverythingPromptly)
+{
+    HostDir dir(MORVIK_LIBRARY_FILE);
+    const long long ms = Run(dir, "unload");
+    std::printf("unload during a send wait: %lld ms\n", ms);
+    ASSERT_GE(ms, 0);
+    EXPECT_LT(ms, 5000) << "the stop must not run into its 10 s time-out";
+    const std::vector<std::string> log = dir.LogLines();
+    EXPECT_EQ("", MissingInOrder(log, {"Send Msg +123 [Waiting] Fail", "ATComm::ThreadFun End", "ClosePort 0 "}));
+    for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
+}
+
+TEST_F(E2eUnload, ExitingWithTheLibraryLoadedEndsPromptly)
+{
+    HostDir dir(MORVIK_LIBRARY_FILE);
+    const long long ms = Run(dir, "exit");
+    std::printf("process exit during a send wait: %lld ms\n", ms);
+    ASSERT_GE(ms, 0);
+    EXPECT_LT(ms, 8000) << "the exit must not wait for threads that are gone";
+    const std::vector<std::string> log = dir.LogLines();
+#ifdef _WIN32
+    // The system has ended the library's threads before the library hears of the exit:
+    // only the exiting thread's lines can be written.
+    EXPECT_EQ("", MissingInOrder(log, {"ClosePort 0 "}));
+#else
+    EXPECT_EQ("", MissingInOrder(log, {"Send Msg +123 [Waiting] Fail", "ATComm::ThreadFun End", "ClosePort 0 "}));
+#endif
+    for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Morvik.h"
+
+// The library's twelve functions as a host reaches them: pointers looked up at run time.
+struct MorvikApi {
+    int32_t(MORVIK_CALL* OpenSms)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* CloseSms)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* GetSmsError)() = nullptr;
+    int32_t(MORVIK_CALL* GetSmsStatus)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* SendSms)(int32_t, int32_t, const char*, const char*) = nullptr;
+    int32_t(MORVIK_CALL* SetSmsReadProc)(void*, void*) = nullptr;
+    int32_t(MORVIK_CALL* SetSmsDevType)(int32_t, int32_t) = nullptr;
+    int32_t(MORVIK_CALL* ClearSmsSendBuf)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* ClearSmsRecvBuf)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* CancelSmsSend)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* SetSmsNationalMode)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* FreeSmsRes)() = nullptr;
+};
+
+// The export names in ordinal order (ordinal = index + 1).
+constexpr const char* MorvikExportNames[12] = {
+    "OpenSms",       "CloseSms",        "GetSmsError",     "GetSmsStatus",
+    "SendSms",       "SetSmsReadProc",  "SetSmsDevType",   "ClearSmsSendBuf",
+    "ClearSmsRecvBuf", "CancelSmsSend", "SetSmsNationalMode", "FreeSmsRes",
+};

@@ -1,0 +1,78 @@
+// A host that leaves without FreeSmsRes while a send waits on a silent modem:
+//   morvik-unload-host LIBRARY DIR unload|exit
+// It loads LIBRARY, opens port 0, waits for the file DIR/go (the test silences the modem
+// first), queues a message, waits until its PDU is written, notes the time in DIR/t0, and
+// then either unloads the library (noting DIR/t1 afterwards) or exits with it loaded.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "HostDir.h"
+#include "HostLibrary.h"
+
+namespace {
+
+long long NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Note(const std::filesystem::path& file)
+{
+    std::ofstream out(file, std::ios::trunc);
+    out << NowMs() << "\n";
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: morvik-unload-host LIBRARY DIR unload|exit\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[2];
+    const std::string mode = argv[3];
+    // Never destroyed: on exit the library must still be loaded.
+    HostLibrary& library = *new HostLibrary;
+    if (!library.Load(argv[1])) {
+        std::fprintf(stderr, "%s\n", library.Error().c_str());
+        return 3;
+    }
+    if (library.Api().OpenSms(0) != 1) return 4;
+    if (!WaitFor([&] { return std::filesystem::exists(dir / "go"); }, 30000)) return 5;
+    if (library.Api().SendSms(0, 0, "+123", "Waiting") != 1) return 6;
+    const std::string log = (dir / "MorvikOut.txt").string();
+    const bool written = WaitFor(
+        [&] {
+            for (const std::string& line : ReadLogLines(log)) {
+                if (line.compare(0, 11, "WRITE: 0011") == 0) return true;
+            }
+            return false;
+        },
+        30000);
+    if (!written) return 7;
+
+    Note(dir / "t0");
+    if (mode == "unload") {
+        library.Unload();
+        Note(dir / "t1");
+        return 0;
+    }
+    std::exit(0);
+}

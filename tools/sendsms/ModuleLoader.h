@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// Loads a shared library and looks up its functions by name, as a host does.
+class ModuleLoader {
+public:
+    ModuleLoader() = default;
+    ~ModuleLoader();
+    ModuleLoader(const ModuleLoader&) = delete;
+    ModuleLoader& operator=(const ModuleLoader&) = delete;
+
+    bool Load(const std::string& path, std::string& error);
+    void* Find(const char* name) const;
+    void Unload();
+
+private:
+    void* Handle = nullptr;
+};

@@ -1,0 +1,24 @@
+#include "ModuleLoader.h"
+
+#include <dlfcn.h>
+
+ModuleLoader::~ModuleLoader() { Unload(); }
+
+bool ModuleLoader::Load(const std::string& path, std::string& error)
+{
+    Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (Handle == nullptr) {
+        const char* why = dlerror();
+        error = why != nullptr ? why : "dlopen failed";
+        return false;
+    }
+    return true;
+}
+
+void* ModuleLoader::Find(const char* name) const { return Handle != nullptr ? dlsym(Handle, name) : nullptr; }
+
+void ModuleLoader::Unload()
+{
+    if (Handle != nullptr) dlclose(Handle);
+    Handle = nullptr;
+}
