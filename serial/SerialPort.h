@@ -34,7 +34,12 @@ public:
     static constexpr int32_t QueueSize = 512;
     static constexpr uint32_t TimeoutMs = 1000;
     static constexpr uint32_t PauseMs = 10;
+    // Opening and the start of the event thread purge both directions. Before each write
+    // only the input is purged (answers not read yet are stale): the output then holds only
+    // the previous hand-off, which has been written but may not have reached the far end
+    // yet, and discarding it would lose its bytes.
     static constexpr uint32_t PurgeAll = 0x0F;
+    static constexpr uint32_t PurgeInput = 0x0A;
     static constexpr int32_t ThreadExitCode = 100;
 
     SerialPort();

@@ -326,7 +326,7 @@ void SerialPort::SendPending()
         LockHolder hold(PortLock);
         Os->Overlapped.Offset = 0;
         Os->Overlapped.OffsetHigh = 0;
-        PurgeComm(port, PurgeAll);
+        PurgeComm(port, PurgeInput);
         if (!WriteFile(port, WriteBuffer, count, nullptr, &Os->Overlapped)) {
             const DWORD code = GetLastError();
             if (code == ERROR_IO_PENDING) {
