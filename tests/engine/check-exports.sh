@@ -28,9 +28,11 @@ case $1 in
   pe)
     objdump=$2 lib=$3
     dump=$("$objdump" -p "$lib")
-    # The export table lists "[ index] +base[ ordinal] hint name".
+    # "[Ordinal/Name Pointer] Table" lists "[index] name"; the ordinal is index + base.
+    base=$(echo "$dump" | sed -n 's/^Ordinal Base[[:space:]]*\([0-9][0-9]*\).*/\1/p' | head -n 1)
     table=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-            sed -n 's/.*+base\[ *\([0-9]*\)\] *[0-9a-fA-F]* *\(.*\)$/\1 \2/p' | sort -n)
+            sed -n 's/^[[:space:]]*\[ *\([0-9]*\)\] \(.*\)$/\1 \2/p' |
+            while read -r index name; do echo "$((index + ${base:-0})) $name"; done | sort -n)
     expected=$(for i in "${!names[@]}"; do echo "$((i + 1)) ${names[$i]}"; done)
     if [ "$table" != "$expected" ]; then
       echo "FAIL: export table of $lib differs (ordinal name):"
