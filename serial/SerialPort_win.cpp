@@ -148,11 +148,12 @@ void SerialPort::Stop()
 {
     WriteLength.store(0);
     EndEventThread();
+    // The port first: its outstanding comm-event wait is awaited through CommEvent.
+    CloseDevice();
     for (HANDLE event : {Os->CommOverlapped.hEvent, Os->WriteEvent, Os->ShutdownEvent}) {
         if (event != nullptr)
             ResetEvent(event);
     }
-    CloseDevice();
 }
 
 // Waits for the thread's body to end (Running 0), never for the end of the thread itself:
@@ -178,8 +179,16 @@ void SerialPort::CloseDevice()
         return;
     PortOpen.store(false);
     if (Os->CommWaitPending) {
-        CancelIoEx(Os->ComHandle, &Os->CommOverlapped);
-        WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs);
+        // A comm-event wait that is still outstanding writes its record and event mask when
+        // it ends, and closing the port does not end it everywhere (Wine's goes on polling
+        // the device). A new event mask ends it at once; it is awaited before the close.
+        if (!HasOverlappedIoCompleted(&Os->CommOverlapped)) {
+            SetCommMask(Os->ComHandle, 0);
+            if (WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs) != WAIT_OBJECT_0) {
+                CancelIoEx(Os->ComHandle, &Os->CommOverlapped);
+                WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs);
+            }
+        }
         Os->CommWaitPending = false;
     }
     CloseHandle(Os->ComHandle);
