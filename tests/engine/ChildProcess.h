@@ -12,6 +12,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Start(const std::string& program, const std::vector<std::string>& arguments);
+    // The running program's own file.
+    static std::string SelfPath();
     // True with the exit code when the program ended within timeoutMs; else it is killed
     // and the result is false.
     bool Wait(int timeoutMs, int& exitCode);

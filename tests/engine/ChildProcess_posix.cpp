@@ -43,6 +43,13 @@ bool ChildProcess::Wait(int timeoutMs, int& exitCode)
     return false;
 }
 
+std::string ChildProcess::SelfPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
 void ChildProcess::Kill()
 {
     if (Pid <= 0) return;

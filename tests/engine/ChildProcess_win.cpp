@@ -11,10 +11,15 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 {
     std::string line = "\"" + program + "\"";
     for (const std::string& a : arguments) line += " \"" + a + "\"";
+    // The child writes to the same output as this program.
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
         return false;
     }
     CloseHandle(info.hThread);
@@ -35,6 +40,13 @@ bool ChildProcess::Wait(int timeoutMs, int& exitCode)
     CloseHandle(Process);
     Process = nullptr;
     return true;
+}
+
+std::string ChildProcess::SelfPath()
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, n);
 }
 
 void ChildProcess::Kill()

@@ -1,0 +1,3 @@
+#include "E2eMain.h"
+
+bool ScenariosNeedOwnProcess() { return false; }
