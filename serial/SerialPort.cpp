@@ -56,6 +56,8 @@ std::string SerialPort::Format(const char* format, ...)
     }
 }
 
+// The report has no length limit of its own (the trace log keeps the first 4096 characters
+// of a line); a code without a system text is named by its number.
 void SerialPort::WriteReport(const char* label, uint32_t code)
 {
     std::string systemText = SystemErrorText(code);
