@@ -48,8 +48,9 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path dir = argv[2];
     const std::string mode = argv[3];
-    // Never destroyed: on exit the library must still be loaded.
-    HostLibrary& library = *new HostLibrary;
+    // Not a static: on exit the library must still be loaded.
+    HostLibrary* const module = new HostLibrary;
+    HostLibrary& library = *module;
     if (!library.Load(argv[1])) {
         std::fprintf(stderr, "%s\n", library.Error().c_str());
         return 3;
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     if (mode == "unload") {
         library.Unload();
         Note(dir / "t1");
+        delete module;
         return 0;
     }
     std::exit(0);
