@@ -1,7 +1,6 @@
 // The engine's AT conversation with a modem: the opening of a port, the AT test, the wait
 // for an answer and the sending of one queued piece.
 #include <cstdio>
-#include <new>
 
 #include "encoding/PduEncoder.h"
 #include "engine/ATComm.h"
@@ -51,8 +50,9 @@ int32_t ATComm::OpenPort(int32_t port)
 
     ModemPort* modem = slot.Port.load();
     if (modem == nullptr) {
-        modem = new (std::nothrow) ModemPort;
-        if (modem == nullptr) {
+        try {
+            modem = new ModemPort;
+        } catch (...) {
             LastError.store(4);
             return 0;
         }

@@ -80,6 +80,51 @@ TEST_F(E2eModem, OpensAHealthyModemAndSendsALongMessageInThreePieces)
     EXPECT_EQ(0, host->GetSmsError());
 }
 
+// The [Port] section is read at every opening (names without regard to case), and a port
+// that is open already keeps the settings it was opened with.
+TEST_F(E2eModem, PortSettingsAreReadAtEveryOpening)
+{
+    HostDir::Settings settings;
+    settings.PortLines = {"baud=19200", "parity=1", "databit=7", "stopbit=2"};
+    MorvikHost host(MORVIK_LIBRARY_FILE, settings);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ(1, host.Count("InitPort COM1 baud:19200 parity:'O' databit:7 stopbit:2 Ret:1"));
+
+    settings.PortLines = {"Baud=4800", "PARITY=7"};
+    host.Dir().WriteSettings(settings);
+    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ(1, host.Count("InitPort COM1 ", true)) << "an open port is not opened again";
+    EXPECT_EQ(2, host.Count("Open Port 0 Success ")) << "but its modem is set up again";
+    EXPECT_EQ(1, host->OpenSms(1));
+    EXPECT_EQ(1, host.Count("InitPort COM2 baud:4800 parity:'N' databit:8 stopbit:1 Ret:1"));
+
+    settings.PortLines = {"parity=2"};
+    host.Dir().WriteSettings(settings);
+    EXPECT_EQ(1, host->OpenSms(2));
+    EXPECT_EQ(1, host.Count("InitPort COM3 baud:9600 parity:'E' databit:8 stopbit:1 Ret:1"));
+    EXPECT_EQ(0, host->GetSmsError());
+}
+
+// A message is cut at character boundaries: a UTF-8 character that would straddle byte 70
+// moves whole into the next piece.
+TEST_F(E2eModem, MessagesAreCutAtCharacterBoundaries)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "single-byte ANSI code page here; the cut in double-byte code pages is tested with the encoder";
+#endif
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    Sim.Clear();
+    const std::string text = std::string(69, 'a') + "\xC3\xA9" "bc";
+    EXPECT_EQ(1, host->SendSms(0, 0, "+123", text.c_str()));
+    ASSERT_TRUE(WaitForMessages(1, 2, 30000));
+    const std::vector<SimRecord> messages = Messages(1);
+    EXPECT_EQ(std::string(69, 'a'), messages[0].text);
+    EXPECT_EQ("\xC3\xA9" "bc", messages[1].text);
+}
+
 TEST_F(E2eModem, FailedSendsSetCodeFiveAndTheNextMessageStillGoes)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE);
