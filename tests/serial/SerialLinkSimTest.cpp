@@ -97,7 +97,6 @@ TEST_F(SerialLink, CommandsGoOutAndAnswersComeBackAsLines)
     ASSERT_TRUE(modem.Open(Port1, 9600, 'N', 8, 1));
     EXPECT_EQ(trace.Count("InitPort COM1 baud:9600 parity:'N' databit:8 stopbit:1 Ret:1\r\n"), 1) << trace.Text();
     EXPECT_EQ(trace.Count("WARNING"), 0) << trace.Text();
-    Platform::SleepMs(150);
 
     EXPECT_TRUE(modem.WriteCommand("AT", 0));
     EXPECT_TRUE(WaitForLine(modem, "OK", 10000)) << SeenText();
@@ -160,7 +159,6 @@ TEST_F(SerialLink, LineOf1025BytesIsQueuedAsItsFirst1023)
 {
     ModemPort modem;
     ASSERT_TRUE(modem.Open(Port1, 9600, 'N', 8, 1));
-    Platform::SleepMs(150);
     ASSERT_TRUE(Sim.SetMode(1, "longline 1025"));
     std::string digits;
     for (int i = 0; i < 1023; ++i)
@@ -193,8 +191,7 @@ TEST_F(SerialLink, RejectedLineSettingsAreReportedAndThePortOpens)
             EXPECT_EQ(reports, 1) << trace.Text();
             EXPECT_TRUE(HasReport(trace.Text(), row.Label, 1)) << trace.Text();
         }
-        Platform::SleepMs(150);
-        EXPECT_TRUE(modem.WriteCommand("AT", 0));
+            EXPECT_TRUE(modem.WriteCommand("AT", 0));
         EXPECT_TRUE(WaitForLine(modem, "OK", 10000)) << SeenText();
         EXPECT_TRUE(modem.Close());
     }
@@ -205,7 +202,6 @@ TEST_F(SerialLink, UnpluggedModemIsReportedOnceWithoutSpinning)
 {
     ModemPort modem;
     ASSERT_TRUE(modem.Open(Port2, 9600, 'N', 8, 1));
-    Platform::SleepMs(150);
     EXPECT_TRUE(modem.WriteCommand("AT", 0));
     ASSERT_TRUE(WaitForLine(modem, "OK", 10000)) << SeenText();
 

@@ -27,6 +27,7 @@
 namespace {
 
 const int Com = 5;  // port number 4
+constexpr size_t ReadSize = 512;  // bytes per read of the master
 const char MissingDevice[] = "/nonexistent/morvik-serial-test-device";
 
 class PtyPair {
@@ -53,7 +54,7 @@ public:
                 pollfd in = {Master, POLLIN, 0};
                 if (poll(&in, 1, 20) <= 0)
                     continue;
-                char buffer[512];
+                char buffer[ReadSize];
                 const ssize_t n = read(Master, buffer, sizeof buffer);
                 if (n <= 0)
                     continue;
@@ -126,11 +127,7 @@ private:
     size_t KeptBytes = 0;
 };
 
-// The event thread purges the input when it starts: a test sends only once it runs.
-void Settle()
-{
-    Platform::SleepMs(150);
-}
+
 
 std::string Joined(const std::vector<std::string>& pieces)
 {
@@ -165,6 +162,11 @@ public:
         std::lock_guard<std::mutex> hold(Guard);
         return LastCom;
     }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(Guard);
+        Bytes.clear();
+    }
 
 private:
     std::mutex Guard;
@@ -185,6 +187,30 @@ protected:
     }
     static std::string DirectoryDevice() { return "/tmp/morvik-serial-test-not-a-device"; }
 
+    // The event thread purges the input when it starts: the tests send only once bytes get
+    // through, probing with a byte that is then forgotten.
+    void AwaitReading()
+    {
+        for (int i = 0; i < 100; ++i) {
+            Pty.Send("~");
+            if (Received.WaitFor("~", 50))
+                break;
+        }
+        ASSERT_TRUE(Received.WaitFor("~", 0));
+        Received.Clear();
+    }
+    void AwaitReading(ModemPort& modem)
+    {
+        for (int i = 0; i < 100; ++i) {
+            Pty.Send("PROBE\r\n");
+            Platform::SleepMs(50);
+            if (modem.TakeLine() == "PROBE")
+                break;
+        }
+        while (!modem.TakeLine().empty()) {
+        }
+    }
+
     PtyPair Pty;
     ByteLog Received;
 };
@@ -195,7 +221,7 @@ TEST_F(SerialPortPty, ReadsEveryByteInOrderAndHandsItOnWithTheComNumber)
     SerialPort port;
     ASSERT_EQ(port.InitPort(&Received, Com, 9600, 'N', 8, 1, ModemPort::EventMask), 1);
     ASSERT_TRUE(port.Start());
-    Settle();
+    AwaitReading();
     const std::string stream = "AT\r\r\n\r\nOK\r\n" + std::string(600, 'q') + "\r\n";
     Pty.Send(stream);
     EXPECT_TRUE(Received.WaitFor(stream, 5000));
@@ -272,12 +298,14 @@ TEST_F(SerialPortPty, StartPurgesInputThatCameBefore)
     SerialPort port;
     ASSERT_EQ(port.InitPort(&Received, Com, 9600, 'N', 8, 1, ModemPort::EventMask), 1);
     Pty.Send("stale bytes\r\n");
-    Platform::SleepMs(200);
+    Platform::SleepMs(100);
     ASSERT_TRUE(port.Start());
-    Platform::SleepMs(200);
+    for (int i = 0; i < 100 && !Received.WaitFor("~", 50); ++i)
+        Pty.Send("~");
     Pty.Send("OK\r\n");
     EXPECT_TRUE(Received.WaitFor("OK\r\n", 5000));
-    EXPECT_EQ(Received.Text(), "OK\r\n");
+    const std::string text = Received.Text();
+    EXPECT_EQ(text.substr(text.find_first_not_of('~')), "OK\r\n");
 }
 
 TEST_F(SerialPortPty, OneHandOffAtATime)
@@ -326,7 +354,7 @@ TEST_F(SerialPortPty, HungUpDeviceIsReportedOnceAndTheThreadGoesQuiet)
     SerialPort port;
     ASSERT_EQ(port.InitPort(&Received, Com, 9600, 'N', 8, 1, ModemPort::EventMask), 1);
     ASSERT_TRUE(port.Start());
-    Settle();
+    AwaitReading();
     Pty.Send("OK\r\n");
     ASSERT_TRUE(Received.WaitFor("OK\r\n", 5000));
 
@@ -355,13 +383,18 @@ TEST_F(SerialPortPty, HungUpDeviceIsReportedOnceAndTheThreadGoesQuiet)
 // The modem port over the same pty: commands leave in chunks of at most 12 bytes.
 class ModemPortPty : public SerialPortPty {};
 
-// Where the reads of the master end, counted from the first byte.
-std::vector<size_t> ReadEnds(const std::vector<std::string>& reads)
+
+// Where the reads of the master that emptied it end, counted from the first byte (a read
+// that filled its buffer may have left bytes behind).
+std::vector<size_t> DrainingReadEnds(const std::vector<std::string>& reads)
 {
     std::vector<size_t> ends;
     size_t at = 0;
-    for (const std::string& read : reads)
-        ends.push_back(at += read.size());
+    for (const std::string& read : reads) {
+        at += read.size();
+        if (read.size() < ReadSize)
+            ends.push_back(at);
+    }
     return ends;
 }
 
@@ -393,15 +426,14 @@ TEST_F(ModemPortPty, WritesCommandsInChunksOfTwelve)
         EXPECT_TRUE(modem.WriteCommand(row.Text.c_str(), row.Terminator));
         const std::vector<std::string> reads = Pty.TakeReads(expected.size(), 30000);
         EXPECT_EQ(Joined(reads), expected);
-        // A read may take chunks that came close together, never part of one (and a read
-        // takes at most 512 bytes, so a command written whole would show too).
+        // A read may take chunks that came close together, never part of one.
         std::vector<size_t> chunkEnds = row.ChunkEnds;
         if (chunkEnds.empty()) {
             for (size_t end = 12; end < expected.size(); end += 12)
                 chunkEnds.push_back(end);
             chunkEnds.push_back(expected.size());
         }
-        for (size_t end : ReadEnds(reads))
+        for (size_t end : DrainingReadEnds(reads))
             EXPECT_NE(std::find(chunkEnds.begin(), chunkEnds.end(), end), chunkEnds.end()) << "a read ends at " << end;
         std::printf("\"%s\": reads of", row.Text.substr(0, 20).c_str());
         for (const std::string& read : reads)
@@ -427,7 +459,7 @@ TEST_F(ModemPortPty, ReceivedLinesAreQueuedWithoutTheirEnds)
 {
     ModemPort modem;
     ASSERT_TRUE(modem.Open(Com - 1, 9600, 'N', 8, 1));
-    Settle();
+    AwaitReading(modem);
     Pty.Send("AT\r\r\n\r\nOK\r\n+CSCA: \"+15550100000\",145\r\n");
     std::vector<std::string> lines;
     const uint64_t end = Platform::MonotonicMs() + 5000;
