@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostPlatform.h"
 #include "MorvikHost.h"
 
 namespace {
@@ -25,16 +26,13 @@ TEST(E2eExports, OrdinalsOneToTwelveAreTheNamedFunctions)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE, Isolated);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
-#ifndef _WIN32
-    GTEST_SKIP() << "ordinals exist on Windows only";
-#else
+    if (!HostPlatform::HasOrdinals()) GTEST_SKIP() << "ordinals exist on Windows only";
     for (int ordinal = 1; ordinal <= 12; ++ordinal) {
         const char* name = MorvikExportNames[ordinal - 1];
         EXPECT_NE(nullptr, host.Module().ByOrdinal(ordinal)) << ordinal;
         EXPECT_EQ(host.Module().ByName(name), host.Module().ByOrdinal(ordinal)) << ordinal << " " << name;
     }
     EXPECT_EQ(nullptr, host.Module().ByOrdinal(13));
-#endif
 }
 
 // Every refusal below comes before the engine start, so the log (switched on in the

@@ -1,4 +1,4 @@
-// The main of the end-to-end suites. Where scenarios need a process each (E2eMain.h), the
+// The main of the end-to-end suites. Where scenarios need a process each (HostPlatform.h), the
 // program without a filter runs itself once per scenario and sums up; with a filter, or
 // elsewhere, it runs the scenarios in-process as usual.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "E2eMain.h"
+#include "HostPlatform.h"
 
 namespace {
 
@@ -53,6 +53,6 @@ int main(int argc, char** argv)
 {
     const bool filtered = HasFilter(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    if (ScenariosNeedOwnProcess() && !filtered) return RunEachScenarioInItsOwnProcess();
+    if (HostPlatform::ScenariosNeedOwnProcess() && !filtered) return RunEachScenarioInItsOwnProcess();
     return RUN_ALL_TESTS();
 }

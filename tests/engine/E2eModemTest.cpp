@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "HostPlatform.h"
 #include "SimFixture.h"
 
 namespace {
@@ -110,9 +111,9 @@ TEST_F(E2eModem, PortSettingsAreReadAtEveryOpening)
 // moves whole into the next piece.
 TEST_F(E2eModem, MessagesAreCutAtCharacterBoundaries)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "single-byte ANSI code page here; the cut in double-byte code pages is tested with the encoder";
-#endif
+    if (!HostPlatform::AnsiCodePageIsUtf8()) {
+        GTEST_SKIP() << "a single-byte ANSI code page here; the cut in double-byte code pages is the encoder's test";
+    }
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));

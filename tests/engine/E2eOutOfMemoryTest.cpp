@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FailingAllocator.h"
+#include "HostPlatform.h"
 #include "SimFixture.h"
 
 namespace {
@@ -13,9 +14,9 @@ class E2eOutOfMemory : public SimFixture {
 protected:
     void SetUp() override
     {
-#ifdef _WIN32
-        GTEST_SKIP() << "Morvik.dll carries its own allocator, which a host cannot replace";
-#endif
+        if (!HostPlatform::LibrarySharesHostAllocator()) {
+            GTEST_SKIP() << "the library carries its own allocator, which a host cannot replace";
+        }
         SimFixture::SetUp();
     }
 };

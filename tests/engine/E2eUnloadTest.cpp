@@ -2,11 +2,13 @@
 // by unloading the library (FreeLibrary / dlclose) and by exiting with it loaded. Both
 // must end promptly, with the shutdown's lines in the log where its threads could still
 // write them.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "ChildProcess.h"
+#include "HostPlatform.h"
 #include "SimFixture.h"
 
 namespace {
@@ -76,13 +78,14 @@ TEST_F(E2eUnload, ExitingWithTheLibraryLoadedEndsPromptly)
     ASSERT_GE(ms, 0);
     EXPECT_LT(ms, 8000) << "the exit must not wait for threads that are gone";
     const std::vector<std::string> log = dir.LogLines();
-#ifdef _WIN32
-    // The system has ended the library's threads before the library hears of the exit:
-    // only the exiting thread's lines can be written.
-    EXPECT_EQ("", MissingInOrder(log, {"ClosePort 0 "}));
-#else
-    EXPECT_EQ("", MissingInOrder(log, {"Send Msg +123 [Waiting] Fail", "ATComm::ThreadFun End", "ClosePort 0 "}));
-#endif
+    if (HostPlatform::ExitEndsThreadsFirst()) {
+        // The library's threads are gone before it hears of the exit: only the exiting
+        // thread's lines can be written.
+        EXPECT_EQ("", MissingInOrder(log, {"ClosePort 0 "}));
+        EXPECT_EQ(0, static_cast<int>(std::count(log.begin(), log.end(), "ATComm::ThreadFun End")));
+    } else {
+        EXPECT_EQ("", MissingInOrder(log, {"Send Msg +123 [Waiting] Fail", "ATComm::ThreadFun End", "ClosePort 0 "}));
+    }
     for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "HostLibrary.h"
+#include "HostPlatform.h"
 #include "SimClient.h"
 
 namespace fs = std::filesystem;
@@ -26,15 +27,6 @@ std::string NewDirectory()
         std::error_code error;
         if (fs::create_directory(dir, error)) return dir.string();
     }
-}
-
-std::string LibraryFileName()
-{
-#ifdef _WIN32
-    return "Morvik.dll";
-#else
-    return "libmorvik.so.1";
-#endif
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -56,7 +48,7 @@ HostDir::HostDir(const std::string& libraryFile) : HostDir(libraryFile, Settings
 
 HostDir::HostDir(const std::string& libraryFile, const Settings& settings) : Directory(NewDirectory())
 {
-    Library = (fs::path(Directory) / LibraryFileName()).string();
+    Library = (fs::path(Directory) / HostPlatform::LibraryFileName()).string();
     fs::copy_file(HostLibrary::NativePath(libraryFile), Library, fs::copy_options::overwrite_existing);
     WriteSettings(settings);
 }

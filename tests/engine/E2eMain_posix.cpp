@@ -1,3 +1,0 @@
-#include "E2eMain.h"
-
-bool ScenariosNeedOwnProcess() { return false; }

@@ -1,7 +1,0 @@
-#include "E2eMain.h"
-
-// Wine's loader can hang for good when a DLL with a TLS directory (every mingw DLL has one)
-// is loaded after the threads behind a closed COM port's comm-event waits have gone: its
-// walk over the process's threads keeps coming back to them. So no process loads a second
-// copy of the library after a port was used in it.
-bool ScenariosNeedOwnProcess() { return true; }

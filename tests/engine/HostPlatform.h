@@ -1,0 +1,20 @@
+#pragma once
+
+// What the end-to-end scenarios must know about the platform the library runs on; the one
+// place where the tests differ between Windows and Linux.
+namespace HostPlatform {
+
+// The library's file name as a host installs it.
+const char* LibraryFileName();
+// Exports can be looked up by ordinal.
+bool HasOrdinals();
+// The ANSI code page is UTF-8 (so a character may take several bytes).
+bool AnsiCodePageIsUtf8();
+// The library allocates through the host's operator new (a shared C++ runtime).
+bool LibrarySharesHostAllocator();
+// At process exit the system ends the library's threads before the library hears of it.
+bool ExitEndsThreadsFirst();
+// Each scenario needs a process of its own (see HostPlatform_win.cpp).
+bool ScenariosNeedOwnProcess();
+
+}  // namespace HostPlatform

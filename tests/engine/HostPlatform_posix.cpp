@@ -1,0 +1,13 @@
+#include "HostPlatform.h"
+
+namespace HostPlatform {
+
+const char* LibraryFileName() { return "libmorvik.so.1"; }
+bool HasOrdinals() { return false; }
+bool AnsiCodePageIsUtf8() { return true; }
+bool LibrarySharesHostAllocator() { return true; }
+// exit() runs the library's destructors while its threads still run.
+bool ExitEndsThreadsFirst() { return false; }
+bool ScenariosNeedOwnProcess() { return false; }
+
+}  // namespace HostPlatform
