@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HostDir.h"
 #include "HostLibrary.h"
@@ -74,7 +75,14 @@ int main(int argc, char** argv)
         library.Unload();
         Note(dir / "t1");
         delete module;
-        return 0;
+        // The shutdown ran inside the unload, not later at exit.
+        const std::vector<std::string> lines = ReadLogLines(log);
+        bool ended = false, closed = false;
+        for (const std::string& line : lines) {
+            ended = ended || line == "ATComm::ThreadFun End";
+            closed = closed || line == "ClosePort 0 ";
+        }
+        return ended && closed ? 0 : 8;
     }
     std::exit(0);
 }
