@@ -207,7 +207,7 @@ TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
     ASSERT_EQ(1, host->OpenSms(0));
     ASSERT_EQ(1, host->OpenSms(1));
     Sim.Clear();
-    ASSERT_TRUE(Sim.SetMode(2, "slow 1500"));
+    ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
 
     EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
     ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
