@@ -18,18 +18,42 @@ jobs=$(nproc)
 test_jobs=$(( jobs * 2 ))
 [ "$test_jobs" -lt 4 ] && test_jobs=4
 
+logs=$top/build/test-logs
+mkdir -p "$logs"
 failed=()
+
+# The suites mostly wait on modems and timers, so each preset's tests run while the next
+# preset builds.
+test_pid=
+test_preset=
+finish_tests() {
+  [ -n "$test_pid" ] || return 0
+  if wait "$test_pid"; then
+    status=passed
+  else
+    status=FAILED
+    failed+=("$test_preset")
+  fi
+  echo "=== $test_preset: tests $status"
+  cat "$logs/$test_preset.log"
+  test_pid=
+}
+
 for preset in "${presets[@]}"; do
   echo "=== $preset: configure and build"
   start=$(date +%s)
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "=== $preset: test"
-  if ! ctest --preset "$preset" -j "$test_jobs"; then
+  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
+    echo "=== $preset: built in $(( $(date +%s) - start )) s"
+    finish_tests
+    ctest --preset "$preset" -j "$test_jobs" >"$logs/$preset.log" 2>&1 </dev/null &
+    test_pid=$!
+    test_preset=$preset
+  else
+    echo "=== $preset: build FAILED"
     failed+=("$preset")
   fi
-  echo "=== $preset: $(( $(date +%s) - start )) s"
 done
+finish_tests
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED presets: ${failed[*]}"
