@@ -87,14 +87,14 @@ private:
     void WriteReport(const char* label, uint32_t code);
 
     Lock PortLock;
-    std::atomic<int32_t> Running;
+    std::atomic<int32_t> Running{0};
     // Written under PortLock by InitPort and by Stop; read by Write on the writer's thread.
-    std::atomic<bool> PortOpen;
-    std::atomic<bool> Gone;
-    ByteReceiver* Owner;
-    int32_t ComNumber;
-    uint32_t EventMask;
-    char WriteBuffer[QueueSize];
-    std::atomic<uint8_t> WriteLength;
+    std::atomic<bool> PortOpen{false};
+    std::atomic<bool> Gone{false};
+    ByteReceiver* Owner = nullptr;
+    int32_t ComNumber = 0;
+    uint32_t EventMask = 0;
+    char WriteBuffer[QueueSize] = {};
+    std::atomic<uint8_t> WriteLength{0};
     std::unique_ptr<OsState> Os;
 };

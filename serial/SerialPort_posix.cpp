@@ -137,11 +137,7 @@ void AwaitDrained(int device, int endRequest, uint64_t deadline)
 
 }  // namespace
 
-SerialPort::SerialPort()
-    : Running(0), PortOpen(false), Gone(false), Owner(nullptr), ComNumber(0), EventMask(0),
-      WriteBuffer(), WriteLength(0), Os(new OsState)
-{
-}
+SerialPort::SerialPort() : Os(new OsState) {}
 
 SerialPort::~SerialPort()
 {

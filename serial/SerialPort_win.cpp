@@ -45,11 +45,7 @@ void ReleaseEvent(HANDLE& event)
 }
 }  // namespace
 
-SerialPort::SerialPort()
-    : Running(0), PortOpen(false), Gone(false), Owner(nullptr), ComNumber(0), EventMask(0),
-      WriteBuffer(), WriteLength(0), Os(new OsState)
-{
-}
+SerialPort::SerialPort() : Os(new OsState) {}
 
 SerialPort::~SerialPort()
 {
