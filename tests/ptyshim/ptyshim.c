@@ -59,24 +59,29 @@ static int Missing(int fd, unsigned long request, ...)
     return -1;
 }
 
+/* The real call, then the pty's answer where the real call fails; errno stays the real
+ * call's when the request is not one of ours. */
+static int CallAndAnswer(IoctlFunction real, int fd, unsigned long request, void* arg)
+{
+    int result = real(fd, request, arg);
+    int saved = errno;
+    result = Answer(request, arg, result);
+    if (result == -1)
+        errno = saved;
+    return result;
+}
+
 int ioctl(int fd, unsigned long request, ...)
 {
     static IoctlFunction real;
     va_list args;
     void* arg;
-    int saved;
-    int result;
     va_start(args, request);
     arg = va_arg(args, void*);
     va_end(args);
     if (real == NULL)
         real = Next("ioctl", Missing);
-    result = real(fd, request, arg);
-    saved = errno;
-    result = Answer(request, arg, result);
-    if (result == -1)
-        errno = saved;
-    return result;
+    return CallAndAnswer(real, fd, request, arg);
 }
 
 int __ioctl_time64(int fd, unsigned long request, ...)
@@ -84,17 +89,10 @@ int __ioctl_time64(int fd, unsigned long request, ...)
     static IoctlFunction real;
     va_list args;
     void* arg;
-    int saved;
-    int result;
     va_start(args, request);
     arg = va_arg(args, void*);
     va_end(args);
     if (real == NULL)
         real = Next("__ioctl_time64", Next("ioctl", Missing));
-    result = real(fd, request, arg);
-    saved = errno;
-    result = Answer(request, arg, result);
-    if (result == -1)
-        errno = saved;
-    return result;
+    return CallAndAnswer(real, fd, request, arg);
 }
