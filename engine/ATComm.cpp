@@ -1,9 +1,9 @@
 #include "engine/ATComm.h"
 
-#include <cstring>
 #include <vector>
 
 #include "encoding/MessageCutter.h"
+#include "encoding/PhoneText.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
 #include "support/SettingsFile.h"
@@ -13,16 +13,6 @@ namespace {
 
 constexpr uint32_t PassPauseMs = 10;
 constexpr uint64_t WorkerBodyWaitMs = 10000;
-
-// A phone text goes into the PDU byte for byte: a CR, a Ctrl-Z or an ESC in it would end
-// the PDU early and let the rest of the text reach the modem as commands.
-bool HasControlCharacter(const char* text)
-{
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (*p < 0x20 || *p == 0x7F) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -132,7 +122,7 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     if (ShuttingDown.load() != 0) return 0;
     if (phone == nullptr || *phone == 0) return 0;
     if (text == nullptr || *text == 0) return 0;
-    if (std::strchr(phone, ',') != nullptr || HasControlCharacter(phone)) return 0;
+    if (!IsSendablePhone(phone)) return 0;
     if (!ValidPort(port)) return 0;
     if (!EnsureStarted()) return 0;
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;

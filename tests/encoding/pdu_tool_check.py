@@ -27,7 +27,9 @@ ROWS = [
     (["--bogus", "12", "Hi"], 2, "", "unknown option --bogus"),
     (["", "Hi"], 2, "", "PHONE is empty"),
     (["12", ""], 2, "", "TEXT is empty"),
-    (["1,2", "Hi"], 2, "", "PHONE contains ','"),
+    (["1,2", "Hi"], 2, "", "PHONE must be digits"),
+    (["+12a4", "Hi"], 2, "", "PHONE must be digits"),
+    (["1" * 21, "Hi"], 2, "", "PHONE must be digits"),
     (["--help"], 0, None, ""),
 ]
 

@@ -157,9 +157,11 @@ TEST_F(E2eModem, FailedSendsSetCodeFiveAndTheNextMessageStillGoes)
     EXPECT_EQ(5, host->GetSmsError()) << "a success does not reset the code";
 }
 
-// Control characters in a phone text would reach the modem raw inside the PDU (a CR or a
-// Ctrl-Z ends it, and what follows is taken as commands).
-TEST_F(E2eModem, PhoneTextsWithControlCharactersAreRefused)
+// A phone text goes into the PDU as it stands: a control character would end it (a CR or a
+// Ctrl-Z, and what follows is taken as commands), a letter sends to another number, a byte
+// above 0x7F becomes a control character on a 7-bit line, and more than 20 digits do not
+// fit an address. Only "+" and 1 to 20 digits are sent.
+TEST_F(E2eModem, PhoneTextsThatAreNotNumbersAreRefused)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
@@ -168,6 +170,7 @@ TEST_F(E2eModem, PhoneTextsWithControlCharactersAreRefused)
 
     const std::string phones[] = {
         "123\rAT+CMGD=1,4", "123\r\n", "12\n3", "123\x1a" "ATZ", "123\x1b", "\x7f" "123", "1\t2", std::string("12\x01", 3),
+        "+12a4", "12 34", std::string(21, '1'), std::string(300, '1'), std::string(1100, '1'), "\x9a\x8d\x9b",
     };
     for (const std::string& phone : phones) EXPECT_EQ(0, host->SendSms(0, 0, phone.c_str(), "Hi")) << phone;
     EXPECT_EQ(0, host->GetSmsError());

@@ -3,6 +3,7 @@
 #include "encoding/AnsiCodePage.h"
 #include "encoding/MessageCutter.h"
 #include "encoding/PduEncoder.h"
+#include "encoding/PhoneText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -91,8 +92,8 @@ int Parse(int argc, char** argv, Arguments& args)
     args.Text = operands[1];
     if (args.Phone[0] == '\0')
         return Refuse("PHONE is empty");
-    if (std::strchr(args.Phone, ',') != nullptr)
-        return Refuse("PHONE contains ',', which the library refuses");
+    if (!IsSendablePhone(args.Phone))
+        return Refuse("PHONE must be digits, 1 to 20, with or without a leading '+'");
     if (args.Text[0] == '\0')
         return Refuse("TEXT is empty");
     return 0;
