@@ -4,19 +4,23 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ make googletest python3 procps)
+fuzz=(cmake ninja-build clang libclang-rt-14-dev llvm)
 packages=(
   "${native[@]}" gcc-multilib
   libbenchmark-dev
+  "${fuzz[@]}"
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386
   gammu python3-gammu
   locales
 )
-# --native: only what the Linux library, its tools and the demo need.
-if [ "${1:-}" = "--native" ]; then
-  packages=("${native[@]}")
-fi
+# --native: only what the Linux library, its tools and the demo need; --fuzz: only what
+# the fuzz targets need.
+case "${1:-}" in
+  --native) packages=("${native[@]}") ;;
+  --fuzz) packages=("${fuzz[@]}") ;;
+esac
 
 sudo=
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
@@ -35,7 +39,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-[ "${1:-}" = "--native" ] && exit 0
+case "${1:-}" in --native | --fuzz) exit 0 ;; esac
 
 # A double-byte ANSI code page for the Windows tests: Wine follows LC_ALL.
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then

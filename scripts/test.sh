@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of the project on a fresh Debian 12 machine: installs what is missing,
-# then configures, builds and runs CTest for each preset (native, both sanitizers, and the
-# 64- and 32-bit DLL under Wine). Usage: scripts/test.sh [preset...]
+# then configures, builds and runs CTest for each preset (native, the fuzz targets for 30 s
+# each, both sanitizers, and the 64- and 32-bit DLL under Wine). Usage:
+# scripts/test.sh [preset...]
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,7 +12,7 @@ cd "$top"
 
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
-  presets=(linux linux-asan linux-tsan win64 win32)
+  presets=(linux fuzz linux-asan linux-tsan win64 win32)
 fi
 
 jobs=$(nproc)
