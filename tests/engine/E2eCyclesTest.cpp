@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,7 +151,12 @@ protected:
         const HostDir& dir = *Copies[static_cast<size_t>(port)];
         {
             HostLibrary library;
+            // One load or unload at a time, as a host does them (the ports' exchanges still
+            // overlap): a copy is often mapped where another was just unmapped, and the lock
+            // tells ThreadSanitizer that the two never meet.
+            std::unique_lock<std::mutex> turn(LoaderTurn);
             if (!library.Load(dir.LibraryPath())) return "load: " + library.Error();
+            turn.unlock();
             const MorvikApi& api = library.Api();
             if (HostPlatform::ReloadsAfterAPortWasUsed()) {
                 if (api.OpenSms(port) != 1) return "OpenSms gave 0, code " + std::to_string(api.GetSmsError());
@@ -161,6 +167,8 @@ protected:
                     return std::string("the worker did not start");
             }
             if (freeFirst && api.FreeSmsRes() != 1) return std::string("FreeSmsRes gave 0");
+            turn.lock();
+            library.Unload();
         }
         if (ProcessResources::ModuleMapped(dir.LibraryPath())) return "the library is still mapped after its unload";
         return std::string();
@@ -168,6 +176,7 @@ protected:
 
     const int Ports = PortCount();
     std::vector<std::unique_ptr<HostDir>> Copies;
+    std::mutex LoaderTurn;
 };
 
 const char* WithWhat() { return HostPlatform::ReloadsAfterAPortWasUsed() ? "a port open" : "the engine running"; }
