@@ -63,14 +63,16 @@ std::streamoff FileLength(const std::string& path)
     return file ? static_cast<std::streamoff>(file.tellg()) : 0;
 }
 
-// The counts once they hold still: threads that a cycle let go (the Windows serial event
-// threads, a thread left to end after an unload) may take a moment to end.
-ProcessResources Settled()
+// The counts once they have held still for half a second: threads that a cycle let go (the
+// Windows serial event threads, a thread left to end after an unload) may take a moment to
+// end. until: what the counts should reach first, within 10 s.
+ProcessResources Settled(const std::function<bool(const ProcessResources&)>& until = nullptr)
 {
     ProcessResources last = ProcessResources::Now();
+    if (until) WaitUntil([&] { return until(last = ProcessResources::Now()); }, 10000);
     int same = 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-    while (same < 3 && Clock::now() < deadline) {
+    while (same < 10 && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const ProcessResources now = ProcessResources::Now();
         same = now.Descriptors == last.Descriptors && now.Threads == last.Threads ? same + 1 : 0;
@@ -117,9 +119,11 @@ protected:
         onEveryPort(perPort);
         ASSERT_FALSE(HasFatalFailure());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const ProcessResources after = Settled();
-
         const int done = perPort * Ports;
+        const ProcessResources after = Settled([&](const ProcessResources& now) {
+            return now.Threads <= before.Threads && now.Descriptors <= before.Descriptors + kept.Handles * done;
+        });
+
         std::printf("%s: %d cycles on %d ports in %.1f s\n  before: %s\n  after:  %s\n", what, done, Ports, seconds,
                     before.Text().c_str(), after.Text().c_str());
         if (kept.Handles > 0 || kept.HeapBytes > 0) {
