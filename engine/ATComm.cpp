@@ -1,5 +1,6 @@
 #include "engine/ATComm.h"
 
+#include <iterator>
 #include <vector>
 
 #include "encoding/MessageCutter.h"
@@ -13,6 +14,9 @@ namespace {
 
 constexpr uint32_t PassPauseMs = 10;
 constexpr uint64_t WorkerBodyWaitMs = 10000;
+// The longest an opening waits for a close that the worker is serving: a close waits for
+// the exchange on its port, which ends within a poll once the close is known.
+constexpr uint64_t CloseServedWaitMs = 10000;
 
 }  // namespace
 
@@ -104,17 +108,13 @@ void ATComm::ShutdownUnderLoaderLock()
 
 // Process exit without FreeSmsRes: every other thread has been ended already, holding
 // whatever it held. Nothing can be waited for and no lock of the engine may be taken; the
-// ports are written to the log as closed and left to the system.
+// ports are left to the system, which closes their devices, and nothing is logged for them.
 void ATComm::ShutdownAtProcessExit()
 {
     ShuttingDown.store(1);
     SetReadProc(nullptr, nullptr);
     Detach();
-    for (int32_t port = 0; port < PortCount; ++port) {
-        if (PortTable[port].Port.exchange(nullptr) != nullptr) {
-            TraceLog::Instance().Print("ClosePort %d ", port);
-        }
-    }
+    for (PortSlot& slot : PortTable) slot.Port.store(nullptr);
 }
 
 int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const char* text)
@@ -142,7 +142,44 @@ int32_t ATComm::QueueClose(int32_t port)
     if (!ValidPort(port)) return 0;
     LockHolder hold(EngineLock);
     CloseQueue.push_back(port);
+    PortTable[port].CloseRequests.fetch_add(1);
     return 1;
+}
+
+void ATComm::ServeCloseRequests(int32_t port)
+{
+    PortSlot& slot = PortTable[port];
+    if (slot.CloseRequests.load() == 0) return;
+    std::list<SendItem> dropped;
+    int32_t served = 0;
+    {
+        LockHolder hold(EngineLock);
+        for (auto it = CloseQueue.begin(); it != CloseQueue.end();) {
+            if (*it == port) {
+                it = CloseQueue.erase(it);
+                ++served;
+            } else {
+                ++it;
+            }
+        }
+        // The worker closes before it takes the next piece, so every piece of the port that
+        // is queued now would have found the port closed.
+        if (served > 0) {
+            for (auto it = SendQueue.begin(); it != SendQueue.end();) {
+                auto next = std::next(it);
+                if (it->Port == port) dropped.splice(dropped.end(), SendQueue, it);
+                it = next;
+            }
+        }
+    }
+    if (served > 0) {
+        ClosePort(port);
+        slot.CloseRequests.fetch_sub(served);
+    }
+    // A request that the worker has taken already is being served there: wait for its end.
+    const uint64_t deadline = Platform::MonotonicMs() + CloseServedWaitMs;
+    while (slot.CloseRequests.load() > 0 && ShuttingDown.load() == 0 && Platform::MonotonicMs() < deadline)
+        Platform::SleepMs(PassPauseMs);
 }
 
 void ATComm::ClearSendQueue()
@@ -161,6 +198,7 @@ void ATComm::DropQueues()
     LockHolder hold(EngineLock);
     droppedItems.swap(SendQueue);
     droppedCloses.swap(CloseQueue);
+    for (int32_t port : droppedCloses) PortTable[port].CloseRequests.fetch_sub(1);
 }
 
 void ATComm::SetReadProc(void* first, void* second)
@@ -194,6 +232,7 @@ void ATComm::CloseSlotLocked(int32_t port)
     TraceLog::Instance().Print("ClosePort %d ", port);
     modem->Close();
     slot.Port.store(nullptr);
+    slot.Ledger.Reset();
     delete modem;
 }
 
@@ -211,8 +250,11 @@ int32_t ATComm::ThreadFun(void*)
                     CloseQueue.pop_front();
                 }
             }
-            if (ShuttingDown.load() != 0) break;
-            if (portToClose >= 0) ClosePort(portToClose);
+            if (portToClose >= 0) {
+                // Counted out only once served, so that an opening waits for the close.
+                if (ShuttingDown.load() == 0) ClosePort(portToClose);
+                PortTable[portToClose].CloseRequests.fetch_sub(1);
+            }
             if (ShuttingDown.load() != 0) break;
             SendOneItem();
         } catch (...) {

@@ -5,9 +5,11 @@
 #include <list>
 #include <string>
 
+#include "engine/AnswerLedger.h"
 #include "engine/PortSlot.h"
 #include "engine/SendItem.h"
 #include "engine/UnloadKind.h"
+#include "serial/ModemPort.h"
 #include "support/Lock.h"
 #include "support/ThreadEx.h"
 
@@ -43,7 +45,8 @@ public:
     // Modem control (ModemControl.cpp).
     int32_t OpenPort(int32_t port);
     bool TestAT(int32_t port);
-    bool ResponseWait(int32_t port, std::string& answer, int32_t pollLimit);
+    bool ResponseWait(int32_t port, std::string& answer, int32_t pollLimit,
+                      AnswerLedger::Kind kind = AnswerLedger::Kind::Command, bool* outOfTime = nullptr);
     bool SendOneItem();
 
     std::atomic<int32_t> LastError{0};
@@ -59,6 +62,14 @@ public:
 private:
     static bool ValidPort(int32_t port) { return port >= 0 && port < PortCount; }
     void CloseSlotLocked(int32_t port);
+    // Serves the queued close requests of a port on the calling thread, dropping the port's
+    // queued pieces as the worker would; for an opening that must not be closed under it.
+    void ServeCloseRequests(int32_t port);
+    // The first write of an exchange, after what was left unread has been logged and
+    // dropped. The caller holds the port's exchange lock.
+    bool WriteFirst(int32_t port, const char* command);
+    // For the writes on a port: true once the port is to close or the engine shuts down.
+    ModemPort::GiveUp GiveUpFor(int32_t port);
     void DropQueues();
     void ShutdownUnderLoaderLock();
     void ShutdownAtProcessExit();

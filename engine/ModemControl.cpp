@@ -4,6 +4,7 @@
 
 #include "encoding/PduEncoder.h"
 #include "engine/ATComm.h"
+#include "engine/AnswerLedger.h"
 #include "engine/EngineLimits.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
@@ -46,6 +47,10 @@ int32_t ATComm::OpenPort(int32_t port)
 {
     TraceLog& log = TraceLog::Instance();
     PortSlot& slot = PortTable[port];
+    // A close that the host asked for before this opening is served first, here, as the
+    // worker would have served it: otherwise the worker would close the port under this
+    // opening, or under the host that goes on with it.
+    ServeCloseRequests(port);
     LockHolder hold(slot.Exchange);
 
     ModemPort* modem = slot.Port.load();
@@ -56,6 +61,7 @@ int32_t ATComm::OpenPort(int32_t port)
             LastError.store(4);
             return 0;
         }
+        slot.Ledger.Reset();
         slot.Port.store(modem);
     }
 
@@ -78,13 +84,13 @@ int32_t ATComm::OpenPort(int32_t port)
 
     std::string answer;
     for (const char* command : {"ATE0", "AT+CGMI", "AT+CGMM", "AT+CSCA?"}) {
-        modem->WriteCommand(command, TerminatorCR);
+        WriteFirst(port, command);
         ResponseWait(port, answer, 0);
     }
     std::string number;
     if (MessageCenter(answer, number)) log.Print("Message Center = %s ", number.c_str());
     for (const char* command : {"AT+CMGF=0", "AT+CSCS=\"GSM\"", "AT+CSMP=17,167,0,8"}) {
-        modem->WriteCommand(command, TerminatorCR);
+        WriteFirst(port, command);
         ResponseWait(port, answer, 0);
     }
     log.Print("Open Port %d Success ", port);
@@ -92,12 +98,39 @@ int32_t ATComm::OpenPort(int32_t port)
 }
 
 // The caller holds the port's exchange lock.
+bool ATComm::WriteFirst(int32_t port, const char* command)
+{
+    PortSlot& slot = PortTable[port];
+    ModemPort* modem = slot.Port.load();
+    // Whatever is still unread answers no command of the new exchange: it goes to the log
+    // and settles what earlier commands owe, and is then dropped.
+    const ModemPort::Unread unread = modem->TakeUnread();
+    std::string text;
+    for (const std::string& line : unread.Lines) {
+        slot.Ledger.Settle(AnswerLedger::Classify(line));
+        text += line;
+        text += " | ";
+    }
+    text += unread.Partial;
+    if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+    slot.Ledger.Expire(Platform::MonotonicMs());
+    return modem->WriteCommand(command, TerminatorCR, GiveUpFor(port));
+}
+
+ModemPort::GiveUp ATComm::GiveUpFor(int32_t port)
+{
+    PortSlot* slot = &PortTable[port];
+    return [this, slot] {
+        return ShuttingDown.load() != 0 || slot->Closing.load() != 0 || slot->CloseRequests.load() != 0;
+    };
+}
+
+// The caller holds the port's exchange lock.
 bool ATComm::TestAT(int32_t port)
 {
-    ModemPort* modem = PortTable[port].Port.load();
     std::string answer;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        modem->WriteCommand("AT", TerminatorCR);
+        WriteFirst(port, "AT");
         if (ResponseWait(port, answer, 0)) return true;
     }
     return false;
@@ -107,13 +140,18 @@ bool ATComm::TestAT(int32_t port)
 // runs out: 0 allows 50 polls, -1 any number, n 10 * n polls. The caller holds the port's
 // exchange lock. The wait also ends, false, on the engine's shutdown, on a close request for
 // the port, and when nothing is queued and the driver knows its device is gone: no answer can
-// come any more.
-bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit)
+// come any more. Every line goes into the answer text; the port's ledger says which final
+// answer is this command's (one that an earlier command still owes is not).
+bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, AnswerLedger::Kind kind,
+                          bool* outOfTime)
 {
     const uint32_t allowed = pollLimit == 0 ? DefaultPolls : static_cast<uint32_t>(pollLimit) * 10u;
     PortSlot& slot = PortTable[port];
+    const uint64_t begun = Platform::MonotonicMs();
     std::string text;
     bool result = false;
+    bool answered = false;
+    bool ownPrompt = false;
     uint32_t polls = 0;
     for (;;) {
         ModemPort* modem = slot.Port.load();
@@ -122,18 +160,23 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit)
         if (!line.empty()) {
             text += line;
             text += " | ";
-            if (line.find("OK") != std::string::npos) {
-                result = true;
+            if (slot.Ledger.IsOwnFinal(AnswerLedger::Classify(line), kind, ownPrompt)) {
+                answered = true;
+                result = line.find("OK") != std::string::npos;
                 break;
             }
-            if (line.find("ERROR") != std::string::npos) break;
         } else if (modem->DeviceGone()) {
             break;
         }
         ++polls;
-        if (pollLimit != Unlimited && polls >= allowed) break;
+        if (pollLimit != Unlimited && polls >= allowed) {
+            slot.Ledger.Unanswered(begun);
+            if (outOfTime != nullptr) *outOfTime = true;
+            break;
+        }
         Platform::SleepMs(PollPauseMs);
     }
+    if (answered) slot.Ledger.Answered(kind, ownPrompt);
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
     answer.swap(text);
     return result;
@@ -168,11 +211,18 @@ bool ATComm::SendOneItem()
     }
     char command[32];
     std::snprintf(command, sizeof command, "AT+CMGS=%03d", CmgsLength(pdu));
-    modem->WriteCommand(command, TerminatorCR);
-    modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ);
-
     std::string answer;
-    if (ResponseWait(item.Port, answer, SendWaitSeconds)) {
+    bool sent = false;
+    // A write given up (a close, the shutdown) or not taken by the line leaves nothing to
+    // wait for: the modem has at most part of the piece.
+    if (WriteFirst(item.Port, command) && modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ, GiveUpFor(item.Port))) {
+        bool outOfTime = false;
+        sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &outOfTime);
+        // Unanswered within the bound: the modem may still be in its text entry, which ESC
+        // ends without sending.
+        if (outOfTime) modem->WriteEscape(GiveUpFor(item.Port));
+    }
+    if (sent) {
         log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());
         return true;
     }

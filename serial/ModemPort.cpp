@@ -48,8 +48,13 @@ bool ModemPort::Open(int32_t portNumber, int32_t baud, char parity, int32_t data
             return false;
         }
     }
-    Splitter->Reset();
-    Splitter->SetDelimiter("\r\n", 2);
+    {
+        LockHolder hold(SplitLock);
+        Splitter->Reset();
+        Splitter->SetDelimiter("\r\n", 2);
+        AtLineStart = true;
+        PromptBegun = false;
+    }
     if (!Driver->Start()) {
         Close();
         return false;
@@ -63,6 +68,7 @@ bool ModemPort::Close()
         Driver->Stop();
         Driver.reset();
     }
+    LockHolder hold(SplitLock);
     Splitter.reset();
     OpenPortNumber.store(-1);
     return true;
@@ -79,7 +85,34 @@ std::string ModemPort::TakeLine()
     return line;
 }
 
-bool ModemPort::WriteCommand(const char* text, int32_t terminator)
+ModemPort::Unread ModemPort::TakeUnread()
+{
+    Unread unread;
+    LockHolder split(SplitLock);
+    if (Splitter) {
+        unread.Partial = Splitter->PendingBytes();
+        Splitter->Reset();
+    }
+    AtLineStart = true;
+    PromptBegun = false;
+    LockHolder hold(QueueLock);
+    unread.Lines.assign(std::make_move_iterator(LineQueue.begin()), std::make_move_iterator(LineQueue.end()));
+    LineQueue.clear();
+    return unread;
+}
+
+bool ModemPort::WriteEscape(const GiveUp& giveUp)
+{
+    if (!Driver)
+        return true;
+    const char escape = 27;
+    if (!WriteChunk(&escape, 1, giveUp))
+        return false;
+    TraceLog::Instance().Print("WRITE: <ESC>");
+    return true;
+}
+
+bool ModemPort::WriteCommand(const char* text, int32_t terminator, const GiveUp& giveUp)
 {
     if (!Driver)
         return true;
@@ -95,7 +128,7 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator)
 
     for (int32_t offset = 0; offset < total;) {
         const int32_t chunk = total - offset < ChunkSize ? total - offset : ChunkSize;
-        if (!WriteChunk(work + offset, chunk))
+        if (!WriteChunk(work + offset, chunk, giveUp))
             return false;
         offset += chunk;
     }
@@ -104,14 +137,18 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator)
 }
 
 // Hands one chunk to the driver, waiting while it is busy with the previous one. The wait
-// ends when the driver finds its device gone or when the driver has stayed busy for far
-// longer than any write of its own can take (its event thread no longer serves writes).
-bool ModemPort::WriteChunk(const char* bytes, int32_t count)
+// ends when the write is given up, when the driver finds its device gone, or when the
+// driver has stayed busy for far longer than any write of its own can take (its event
+// thread no longer serves writes). giveUp is asked before every pause, so a close or a
+// shutdown ends the wait within one pause.
+bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp)
 {
     const uint64_t start = Platform::MonotonicMs();
     for (;;) {
         int32_t answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         if (answer == SerialPort::WriteBusy) {
+            if (giveUp && giveUp())
+                return false;
             Platform::SleepMs(BusyPauseMs);
             answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         }
@@ -136,14 +173,36 @@ int32_t ModemPort::PortNumber() const
 
 void ModemPort::OnByte(uint8_t byte, int32_t)
 {
-    if (Splitter) {
-        const char c = static_cast<char>(byte);
-        Splitter->Append(&c, 1);
+    LockHolder hold(SplitLock);
+    if (!Splitter)
+        return;
+    if (PromptBegun && byte == ' ') {
+        // The '>' before it is in the splitter as the start of a line: it goes with it.
+        Splitter->Reset();
+        PromptBegun = false;
+        AtLineStart = false;
+        try {
+            QueueLine(Prompt);
+        } catch (const std::bad_alloc&) {
+        }
+        return;
     }
+    PromptBegun = AtLineStart && byte == '>';
+    AtLineStart = false;
+    const char c = static_cast<char>(byte);
+    Splitter->Append(&c, 1);
 }
 
+void ModemPort::QueueLine(std::string&& line)
+{
+    LockHolder hold(QueueLock);
+    LineQueue.push_back(std::move(line));
+}
+
+// Called inside OnByte, with SplitLock held.
 void ModemPort::OnLine(const char* bytes, int32_t count, bool complete)
 {
+    AtLineStart = complete;
     if (count <= 0 || !complete)
         return;
     char work[LongestLine + 1];
@@ -160,9 +219,7 @@ void ModemPort::OnLine(const char* bytes, int32_t count, bool complete)
         return;
     // The text ends at the first NUL: a line that begins with one is queued empty.
     try {
-        std::string line(work);
-        LockHolder hold(QueueLock);
-        LineQueue.push_back(std::move(line));
+        QueueLine(std::string(work));
     } catch (const std::bad_alloc&) {
         // Out of memory: the line is dropped.
     }

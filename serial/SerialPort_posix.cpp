@@ -272,6 +272,9 @@ void SerialPort::CloseDevice()
         return;
     PortOpen.store(false);
     ::ioctl(Os->Device, TIOCNXCL);
+    // Output that the line never took (a modem that dropped CTS) would hold the close for
+    // the driver's closing wait, up to 30 s on serial devices.
+    ::tcflush(Os->Device, TCOFLUSH);
     ::close(Os->Device);
     Os->Device = -1;
 }

@@ -335,8 +335,14 @@ void SerialPort::SendPending()
         if (!WriteFile(port, WriteBuffer, count, nullptr, &Os->Overlapped)) {
             const DWORD code = GetLastError();
             if (code == ERROR_IO_PENDING) {
+                // The write's time-outs end it, an end request sooner: a line that takes no
+                // output (a modem that dropped CTS) must not hold the close.
                 DWORD written = 0;
-                if (!GetOverlappedResult(port, &Os->Overlapped, &written, TRUE)) {
+                const HANDLE waits[2] = {Os->Overlapped.hEvent, Os->ShutdownEvent};
+                if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                    CancelIoEx(port, &Os->Overlapped);
+                    GetOverlappedResult(port, &Os->Overlapped, &written, TRUE);
+                } else if (!GetOverlappedResult(port, &Os->Overlapped, &written, FALSE)) {
                     waitFailed = true;
                     waitCode = GetLastError();
                 }
