@@ -54,6 +54,13 @@ bool Behaviour::Parse(const std::vector<std::string>& words, Behaviour& out, std
             if (!Number(words, i, 1, 100000, b.longLine, error)) return false;
         } else if (w == "hangup") {
             b.hangup = true;
+        } else if (w == "stall") {
+            if (i + 1 < words.size() && words[i + 1] == "cmgs") {
+                b.stallCmgs = true;
+                ++i;
+            } else {
+                b.stall = true;
+            }
         } else {
             *error = "unknown mode word: " + w;
             return false;
@@ -75,5 +82,7 @@ std::string Behaviour::Describe() const {
     if (garbage) add("garbage");
     if (longLine > 0) add("longline " + std::to_string(longLine));
     if (hangup) add("hangup");
+    if (stall) add("stall");
+    if (stallCmgs) add("stall cmgs");
     return s.empty() ? "normal" : s;
 }

@@ -14,6 +14,8 @@ struct Behaviour {
     bool garbage = false;     // random bytes without CR LF before each answer
     int longLine = 0;         // one line of this many bytes before each answer
     bool hangup = false;      // close the pty master now; the modem stays gone
+    bool stall = false;       // the line takes no more output from the modem's user, now
+    bool stallCmgs = false;   // the same, from the next AT+CMGS on (its PDU cannot be written)
 
     // Parses mode words ("slow 200 okword", "normal", ...) into a fresh behaviour.
     static bool Parse(const std::vector<std::string>& words, Behaviour& out, std::string* error);
