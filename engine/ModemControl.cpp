@@ -76,6 +76,12 @@ int32_t ATComm::OpenPort(int32_t port)
         return 0;
     }
 
+    // A modem may still be in the text entry of a PDU that never got its Ctrl-Z (a write
+    // given up, a host that went away): ESC ends it without sending, and its answer, if any,
+    // comes before the test and is dropped with what else is unread.
+    modem->WriteEscape(GiveUpFor(port));
+    Platform::SleepMs(PollPauseMs);
+
     if (!TestAT(port)) {
         log.Print("Test AT Cmd Fail");
         LastError.store(6);

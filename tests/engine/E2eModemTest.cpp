@@ -235,6 +235,33 @@ TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
     EXPECT_TRUE(host.WaitForLog("Send Msg +111 [Reopened] Success", 20000));
 }
 
+// An opening right after a close request for the same port serves that close first, as the
+// worker would have, and then opens anew. Before: the opening ran its exchange while the
+// worker closed the port under it (code 6), and the host was left with a closed port.
+TEST_F(E2eModem, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_EQ(1, host->OpenSms(1));
+    Sim.Clear();
+    ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
+    EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
+    ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
+
+    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "Queued before the close"));
+    EXPECT_EQ(1, host->CloseSms(0));
+    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ(0, host->GetSmsError());
+    EXPECT_EQ("", MissingInOrder(host.Log(), {"ClosePort 0 ", "Open Port 0 Success "}));
+
+    ASSERT_TRUE(host.WaitForLog("Send Msg +222 [Hold] Success", 20000));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "After the opening"));
+    EXPECT_TRUE(host.WaitForLog("Send Msg +111 [After the opening] Success", 20000));
+    EXPECT_EQ(1, host.Count("ClosePort 0 ")) << "nothing closed the port under the host";
+    EXPECT_EQ(0, host.Count("Send Msg +111 [Queued before the close]", true));
+}
+
 TEST_F(E2eModem, TwoPortsEachGetTheirOwnMessages)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE);

@@ -55,7 +55,9 @@ TEST_F(E2ePairing, AnAnswerPastTheSendBoundIsNotTakenForTheNextPiece)
     const std::vector<std::string> outcomes = SendAll(host, {"Late one", "Refused one", "Plain one"}, 30000);
     EXPECT_EQ((std::vector<std::string>{"Fail", "Fail", "Success"}), outcomes);
     EXPECT_EQ("+CMS ERROR: 500", Answers()["Refused one"]);
-    EXPECT_EQ(1, host.Count("WRITE: <ESC>")) << "the unanswered piece's text entry is ended";
+    EXPECT_EQ("", MissingInOrder(host.Log(), {"Open Port 0 Success ", "WRITE: <ESC>",
+                                               "Send Msg +4917012345 [Late one] Fail"}))
+        << "the unanswered piece's text entry is ended";
 }
 
 // A modem that answers every command after 7 s, beyond the opening's 5 s waits. Before: the
