@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t PassPauseMs = 10;
 constexpr uint64_t WorkerBodyWaitMs = 10000;
+// Once a thread's body has returned, only a few returns are left in this module's code.
+constexpr uint32_t LeaveWaitMs = 2000;
 // The longest an opening waits for a close that the worker is serving: a close waits for
 // the exchange on its port, which ends within a poll once the close is known.
 constexpr uint64_t CloseServedWaitMs = 10000;
@@ -85,9 +87,10 @@ void ATComm::Unload(UnloadKind kind)
 
 // FreeLibrary without FreeSmsRes: a thread can still run, but cannot end while the loader
 // lock is held, so waiting for the worker's thread would run into the stop's time-out and
-// its termination. The worker's body ends within a poll of ShuttingDown; wait for that, then
-// forget the thread, which ends by itself once the loader lets go. The serial event threads
-// are stopped the same way, on their running flags.
+// its termination. The worker's body ends within a poll of ShuttingDown; wait for that and
+// for the thread to leave this module's code, which the loader unmaps when this returns,
+// then forget the thread, which ends by itself once the loader lets go. The serial event
+// threads are stopped the same way (SerialPort's stop).
 void ATComm::ShutdownUnderLoaderLock()
 {
     ShuttingDown.store(1);
@@ -97,13 +100,11 @@ void ATComm::ShutdownUnderLoaderLock()
     if (IsRunning()) {
         Stop();
     } else {
+        WaitLeft(LeaveWaitMs);
         Detach();
     }
     for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
     DropQueues();
-    // The threads have left their bodies; give them a moment to leave this module's code,
-    // which the loader unmaps when this returns.
-    Platform::SleepMs(20);
 }
 
 // Process exit without FreeSmsRes: every other thread has been ended already, holding

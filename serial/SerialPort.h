@@ -41,6 +41,9 @@ public:
     static constexpr uint32_t PurgeAll = 0x0F;
     static constexpr uint32_t PurgeInput = 0x0A;
     static constexpr int32_t ThreadExitCode = 100;
+    // How long a stop waits for an event thread whose body has returned to leave this
+    // module's code, where the thread cannot end (a Windows unload).
+    static constexpr uint32_t LeaveWaitMs = 2000;
 
     SerialPort();
     virtual ~SerialPort();

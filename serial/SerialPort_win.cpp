@@ -6,6 +6,8 @@
 
 #include <new>
 
+#include "support/ModuleCode.h"
+
 struct SerialPort::OsState {
     HANDLE ShutdownEvent = nullptr;
     HANDLE ComHandle = INVALID_HANDLE_VALUE;
@@ -152,18 +154,26 @@ void SerialPort::Stop()
     }
 }
 
-// Waits for the thread's body to end (Running 0), never for the end of the thread itself:
-// while the library is being freed, the loader lock keeps a thread from ending. A thread
-// that has been ended from outside (at process exit) counts as ended.
+// Waits for the thread's body to end (Running 0) and for the thread to leave this module's
+// code, never for the end of the thread itself: while the library is being freed, the loader
+// lock keeps a thread from ending. A thread that has been ended from outside (at process
+// exit) counts as ended. Every wait of the body ends on the end request or on its own
+// time-out, so the body ends within about a second.
 void SerialPort::EndEventThread()
 {
     if (Os->Thread == nullptr)
         return;
     SetEvent(Os->ShutdownEvent);
+    bool ended = false;
     while (Running.load() != 0) {
-        if (WaitForSingleObject(Os->Thread, 1) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(Os->Thread, 1) == WAIT_OBJECT_0) {
+            ended = true;
             break;
+        }
     }
+    // Running's store is the body's last act; only returns follow it.
+    if (!ended)
+        AwaitThreadOutsideModule(Os->Thread, LeaveWaitMs);
     CloseHandle(Os->Thread);
     Os->Thread = nullptr;
     Running.store(0);
