@@ -129,10 +129,14 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
 
     // Everything is built first: out of memory queues nothing rather than half a message.
+    std::vector<std::string> cut = CutMessage(text);
+    std::shared_ptr<OutcomeQueue::Message> message =
+        OutcomeQueue::Create(port, tag, static_cast<int32_t>(cut.size()));
     std::list<SendItem> pieces;
-    for (std::string& piece : CutMessage(text)) {
-        pieces.push_back(SendItem{port, tag, phone, std::move(piece)});
+    for (std::string& piece : cut) {
+        pieces.push_back(SendItem{port, tag, phone, std::move(piece), message});
     }
+    Outcomes.Queued(*message);
     LockHolder hold(EngineLock);
     SendQueue.splice(SendQueue.end(), pieces);
     return 1;
@@ -173,6 +177,7 @@ void ATComm::ServeCloseRequests(int32_t port)
             }
         }
     }
+    ReportDropped(dropped);
     if (served > 0) {
         ClosePort(port);
         slot.CloseRequests.fetch_sub(served);
@@ -190,16 +195,31 @@ void ATComm::ClearSendQueue()
         LockHolder hold(EngineLock);
         dropped.swap(SendQueue);
     }
+    ReportDropped(dropped);
+}
+
+void ATComm::ReportDropped(std::list<SendItem>& pieces)
+{
+    for (SendItem& item : pieces) EndPiece(item, OutcomeQueue::Dropped);
+}
+
+void ATComm::EndPiece(SendItem& item, int32_t outcome, int32_t cause)
+{
+    if (item.Message) Outcomes.PieceEnded(*item.Message, outcome, cause);
+    item.Message.reset();
 }
 
 void ATComm::DropQueues()
 {
     std::list<SendItem> droppedItems;
     std::list<int32_t> droppedCloses;
-    LockHolder hold(EngineLock);
-    droppedItems.swap(SendQueue);
-    droppedCloses.swap(CloseQueue);
-    for (int32_t port : droppedCloses) PortTable[port].CloseRequests.fetch_sub(1);
+    {
+        LockHolder hold(EngineLock);
+        droppedItems.swap(SendQueue);
+        droppedCloses.swap(CloseQueue);
+        for (int32_t port : droppedCloses) PortTable[port].CloseRequests.fetch_sub(1);
+    }
+    ReportDropped(droppedItems);
 }
 
 void ATComm::SetReadProc(void* first, void* second)

@@ -45,8 +45,11 @@ public:
     // Modem control (ModemControl.cpp).
     int32_t OpenPort(int32_t port);
     bool TestAT(int32_t port);
+    // How a wait ended: with the command's final answer, when its bound ran out, on the
+    // shutdown or a close of the port, or because the device has gone.
+    enum class WaitEnd { Final, OutOfTime, Stopped, DeviceGone };
     bool ResponseWait(int32_t port, std::string& answer, int32_t pollLimit,
-                      AnswerLedger::Kind kind = AnswerLedger::Kind::Command, bool* outOfTime = nullptr);
+                      AnswerLedger::Kind kind = AnswerLedger::Kind::Command, WaitEnd* end = nullptr);
     bool SendOneItem();
 
     std::atomic<int32_t> LastError{0};
@@ -58,6 +61,8 @@ public:
     // once Started has been seen set.
     std::string SettingsPath;
     PortSlot PortTable[PortCount];
+    // Every message's outcome for the host; outlives the shutdown.
+    OutcomeQueue Outcomes;
 
 private:
     static bool ValidPort(int32_t port) { return port >= 0 && port < PortCount; }
@@ -71,6 +76,10 @@ private:
     // For the writes on a port: true once the port is to close or the engine shuts down.
     ModemPort::GiveUp GiveUpFor(int32_t port);
     void DropQueues();
+    // Reports the pieces as dropped unsent; the caller holds no lock.
+    void ReportDropped(std::list<SendItem>& pieces);
+    // Ends a piece taken from the queue: its message learns the outcome.
+    void EndPiece(SendItem& item, int32_t outcome, int32_t cause = 0);
     void ShutdownUnderLoaderLock();
     void ShutdownAtProcessExit();
 

@@ -1,6 +1,8 @@
 // The engine's AT conversation with a modem: the opening of a port, the AT test, the wait
 // for an answer and the sending of one queued piece.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "encoding/PduEncoder.h"
 #include "engine/ATComm.h"
@@ -37,6 +39,35 @@ bool MessageCenter(const std::string& answer, std::string& number)
     const size_t from = at + 9;
     number = from < answer.size() ? answer.substr(from, 13) : std::string();
     return true;
+}
+
+// What a piece's wait says about it. A refusal's cause is the number of a +CMS ERROR or
+// +CME ERROR final line, 0 for a plain ERROR.
+int32_t PieceOutcome(bool sent, ATComm::WaitEnd end, const std::string& answer, int32_t& cause)
+{
+    cause = 0;
+    switch (end) {
+    case ATComm::WaitEnd::Final:
+        break;
+    case ATComm::WaitEnd::OutOfTime:
+        return OutcomeQueue::NoAnswer;
+    case ATComm::WaitEnd::DeviceGone:
+        return OutcomeQueue::DeviceGone;
+    case ATComm::WaitEnd::Stopped:
+        return OutcomeQueue::CutOff;
+    }
+    if (sent) return OutcomeQueue::Sent;
+    // The final line is the last of the answer text, which ends with " | ".
+    const size_t last = answer.rfind(" | ", answer.size() >= 3 ? answer.size() - 4 : 0);
+    const std::string line = answer.substr(last == std::string::npos ? 0 : last + 3);
+    for (const char* marker : {"+CMS ERROR:", "+CME ERROR:"}) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            cause = std::atoi(line.c_str() + at + std::strlen(marker));
+            break;
+        }
+    }
+    return OutcomeQueue::Refused;
 }
 
 }  // namespace
@@ -149,8 +180,9 @@ bool ATComm::TestAT(int32_t port)
 // come any more. Every line goes into the answer text; the port's ledger says which final
 // answer is this command's (one that an earlier command still owes is not).
 bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, AnswerLedger::Kind kind,
-                          bool* outOfTime)
+                          WaitEnd* end)
 {
+    WaitEnd how = WaitEnd::Stopped;
     const uint32_t allowed = pollLimit == 0 ? DefaultPolls : static_cast<uint32_t>(pollLimit) * 10u;
     PortSlot& slot = PortTable[port];
     const uint64_t begun = Platform::MonotonicMs();
@@ -168,16 +200,18 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
             text += " | ";
             if (slot.Ledger.IsOwnFinal(AnswerLedger::Classify(line), kind, ownPrompt)) {
                 answered = true;
+                how = WaitEnd::Final;
                 result = line.find("OK") != std::string::npos;
                 break;
             }
         } else if (modem->DeviceGone()) {
+            how = WaitEnd::DeviceGone;
             break;
         }
         ++polls;
         if (pollLimit != Unlimited && polls >= allowed) {
             slot.Ledger.Unanswered(begun);
-            if (outOfTime != nullptr) *outOfTime = true;
+            how = WaitEnd::OutOfTime;
             break;
         }
         Platform::SleepMs(PollPauseMs);
@@ -185,6 +219,7 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
     if (answered) slot.Ledger.Answered(kind, ownPrompt);
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
     answer.swap(text);
+    if (end != nullptr) *end = how;
     return result;
 }
 
@@ -199,6 +234,7 @@ bool ATComm::SendOneItem()
     }
     if (ShuttingDown.load() != 0 || item.Phone.empty() || item.Piece.empty() || !ValidPort(item.Port) ||
         !IsPortOpen(item.Port)) {
+        EndPiece(item, OutcomeQueue::Dropped);
         return false;
     }
 
@@ -206,33 +242,44 @@ bool ATComm::SendOneItem()
     LockHolder hold(slot.Exchange);
     ModemPort* modem = slot.Port.load();
     // A port closed, or being closed, while this waited for it: its pieces go silently.
-    if (modem == nullptr || slot.Closing.load() != 0) return false;
+    if (modem == nullptr || slot.Closing.load() != 0) {
+        EndPiece(item, OutcomeQueue::Dropped);
+        return false;
+    }
 
     TraceLog& log = TraceLog::Instance();
     std::string pdu;
     if (!EncodeSMS(item.Phone.c_str(), item.Piece.c_str(), NationalMode.load(), pdu) || pdu.empty()) {
         log.Print("EncodeSMS port:%d phone:%s msg:%s FAIL!", item.Port, item.Phone.c_str(), item.Piece.c_str());
         LastError.store(7);
+        EndPiece(item, OutcomeQueue::NotEncodable);
         return false;
     }
     char command[32];
     std::snprintf(command, sizeof command, "AT+CMGS=%03d", CmgsLength(pdu));
     std::string answer;
-    bool sent = false;
+    int32_t outcome = OutcomeQueue::NoAnswer;
+    int32_t cause = 0;
     // A write given up (a close, the shutdown) or not taken by the line leaves nothing to
     // wait for: the modem has at most part of the piece.
     if (WriteFirst(item.Port, command) && modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ, GiveUpFor(item.Port))) {
-        bool outOfTime = false;
-        sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &outOfTime);
+        WaitEnd end = WaitEnd::Stopped;
+        const bool sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &end);
         // Unanswered within the bound: the modem may still be in its text entry, which ESC
         // ends without sending.
-        if (outOfTime) modem->WriteEscape(GiveUpFor(item.Port));
+        if (end == WaitEnd::OutOfTime) modem->WriteEscape(GiveUpFor(item.Port));
+        outcome = PieceOutcome(sent, end, answer, cause);
+    } else if (modem->DeviceGone()) {
+        outcome = OutcomeQueue::DeviceGone;
+    } else if (GiveUpFor(item.Port)()) {
+        outcome = OutcomeQueue::CutOff;
     }
-    if (sent) {
+    if (outcome == OutcomeQueue::Sent) {
         log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());
-        return true;
+    } else {
+        LastError.store(5);
+        log.Print("Send Msg %s [%s] Fail", item.Phone.c_str(), item.Piece.c_str());
     }
-    LastError.store(5);
-    log.Print("Send Msg %s [%s] Fail", item.Phone.c_str(), item.Piece.c_str());
-    return false;
+    EndPiece(item, outcome, cause);
+    return outcome == OutcomeQueue::Sent;
 }
