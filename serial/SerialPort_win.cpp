@@ -114,12 +114,27 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
     } else if (!GetCommState(port, &Os->Dcb)) {
         WriteReport("GetCommState()", GetLastError());
     } else {
+        // Without abort-on-error, which the port may keep from its last user: under it one
+        // framing, overrun or parity error ends every read and write with
+        // ERROR_OPERATION_ABORTED until the error is cleared.
         Os->Dcb.fDtrControl = DTR_CONTROL_ENABLE;
         Os->Dcb.fRtsControl = RTS_CONTROL_ENABLE;
-        if (!BuildCommDCBA(settings.c_str(), &Os->Dcb))
+        Os->Dcb.fAbortOnError = FALSE;
+        const DCB former = Os->Dcb;
+        bool applied = false;
+        if (!BuildCommDCBA(settings.c_str(), &Os->Dcb)) {
             WriteReport("BuildCommDCB()", GetLastError());
-        else if (!SetCommState(port, &Os->Dcb))
-            WriteReport("SetCommState()", GetLastError());
+        } else {
+            applied = SetCommState(port, &Os->Dcb) != FALSE;
+            if (!applied)
+                WriteReport("SetCommState()", GetLastError());
+        }
+        // Refused settings leave the former line, set again without abort-on-error.
+        if (!applied) {
+            Os->Dcb = former;
+            if (!SetCommState(port, &Os->Dcb))
+                WriteReport("SetCommState()", GetLastError());
+        }
     }
     PurgeComm(port, PurgeAll);
     return 1;
@@ -386,6 +401,10 @@ std::string SerialPort::SystemErrorText(uint32_t code)
     return result;
 }
 
+// Wine, when the far end hangs up, fails the comm calls and writes with ERROR_NOT_READY and
+// reads with ERROR_BROKEN_PIPE; Windows' USB serial drivers give the others once their device
+// has been removed. ERROR_OPERATION_ABORTED is not among them: a line error under
+// abort-on-error and a cancelled call give it, and the port goes on after both.
 bool SerialPort::IsGoneCode(uint32_t code)
 {
     switch (code) {
@@ -396,7 +415,6 @@ bool SerialPort::IsGoneCode(uint32_t code)
     case ERROR_GEN_FAILURE:
     case ERROR_BROKEN_PIPE:
     case 433:  // ERROR_NO_SUCH_DEVICE
-    case ERROR_OPERATION_ABORTED:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
         return true;
