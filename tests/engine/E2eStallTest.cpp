@@ -17,11 +17,12 @@ long long MsSince(Clock::time_point start)
 
 class E2eStall : public SimFixture {
 protected:
-    // Opens port 0, stalls the line at the next AT+CMGS and queues a piece whose PDU then
-    // cannot be written; true once the write has begun.
+    // Opens port 0, stalls the line and queues a piece: its AT+CMGS (one chunk) is handed
+    // to the driver, which cannot write it, and the PDU then waits for the driver; true once
+    // that is so.
     bool StartStalledSend(MorvikHost& host)
     {
-        if (host->OpenSms(0) != 1 || !Sim.SetMode(1, "stall cmgs")) return false;
+        if (host->OpenSms(0) != 1 || !Sim.SetMode(1, "stall")) return false;
         if (host->SendSms(0, 0, "+123", AsciiText(70).c_str()) != 1) return false;
         if (!host.WaitForLog("WRITE: AT+CMGS=", 20000, 1, true)) return false;
         WaitUntil([] { return false; }, 500);

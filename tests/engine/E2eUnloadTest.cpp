@@ -48,7 +48,7 @@ protected:
             },
             30000);
         EXPECT_TRUE(opened);
-        EXPECT_TRUE(Sim.SetMode(1, stalled ? "stall cmgs" : "silent"));
+        EXPECT_TRUE(Sim.SetMode(1, stalled ? "stall" : "silent"));
         std::ofstream(dir.FilePath("go")) << "go\n";
         int exitCode = -1;
         const bool ended = child.Wait(60000, exitCode);
