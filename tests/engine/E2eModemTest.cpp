@@ -262,6 +262,26 @@ TEST_F(E2eModem, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
     EXPECT_EQ(0, host.Count("Send Msg +111 [Queued before the close]", true));
 }
 
+// A library installed where its users cannot write finds its settings and writes its log in
+// the directory that MORVIK_HOME names; unset, beside itself as always.
+TEST_F(E2eModem, MorvikHomeNamesTheDirectoryOfTheSettingsAndTheLog)
+{
+    HostDir::Settings logOff;
+    logOff.ToFile = 0;
+    HostDir home(MORVIK_LIBRARY_FILE);
+    HostPlatform::SetEnvironment("MORVIK_HOME", home.Path().c_str());
+    {
+        MorvikHost host(MORVIK_LIBRARY_FILE, logOff);
+        ASSERT_TRUE(host.Loaded()) << host.LoadError();
+        EXPECT_EQ(1, host->OpenSms(0));
+        EXPECT_EQ(0, host->GetSmsError());
+        EXPECT_FALSE(host.Dir().LogExists()) << "the settings beside the library are not read";
+        EXPECT_EQ("", MissingInOrder(home.LogLines(), {"Open Port 0 Success "}));
+        host->FreeSmsRes();
+    }
+    HostPlatform::SetEnvironment("MORVIK_HOME", "");
+}
+
 TEST_F(E2eModem, TwoPortsEachGetTheirOwnMessages)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE);

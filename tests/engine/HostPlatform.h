@@ -16,5 +16,7 @@ bool LibrarySharesHostAllocator();
 bool ExitEndsThreadsFirst();
 // Each scenario needs a process of its own (see HostPlatform_win.cpp).
 bool ScenariosNeedOwnProcess();
+// Sets (or, with an empty value, removes) an environment variable of this process.
+void SetEnvironment(const char* name, const char* value);
 
 }  // namespace HostPlatform

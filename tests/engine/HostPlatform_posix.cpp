@@ -1,5 +1,7 @@
 #include "HostPlatform.h"
 
+#include <cstdlib>
+
 namespace HostPlatform {
 
 const char* LibraryFileName() { return "libmorvik.so.1"; }
@@ -9,5 +11,13 @@ bool LibrarySharesHostAllocator() { return true; }
 // exit() runs the library's destructors while its threads still run.
 bool ExitEndsThreadsFirst() { return false; }
 bool ScenariosNeedOwnProcess() { return false; }
+
+void SetEnvironment(const char* name, const char* value)
+{
+    if (*value == '\0')
+        unsetenv(name);
+    else
+        setenv(name, value, 1);
+}
 
 }  // namespace HostPlatform

@@ -1,5 +1,7 @@
 #include "HostPlatform.h"
 
+#include <windows.h>
+
 namespace HostPlatform {
 
 const char* LibraryFileName() { return "Morvik.dll"; }
@@ -15,5 +17,10 @@ bool ExitEndsThreadsFirst() { return true; }
 // walk over the process's threads keeps coming back to them. So no process loads a second
 // copy of the library after a port was used in it.
 bool ScenariosNeedOwnProcess() { return true; }
+
+void SetEnvironment(const char* name, const char* value)
+{
+    SetEnvironmentVariableA(name, *value == '\0' ? nullptr : value);
+}
 
 }  // namespace HostPlatform
