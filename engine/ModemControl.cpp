@@ -2,6 +2,7 @@
 // for an answer and the sending of one queued piece.
 #include <cstdio>
 
+#include "encoding/PartEncoder.h"
 #include "encoding/PduEncoder.h"
 #include "engine/ATComm.h"
 #include "engine/EngineLimits.h"
@@ -161,7 +162,7 @@ bool ATComm::SendOneItem()
 
     TraceLog& log = TraceLog::Instance();
     std::string pdu;
-    if (!EncodeSMS(item.Phone.c_str(), item.Piece.c_str(), NationalMode.load(), pdu) || pdu.empty()) {
+    if (!EncodePart(item.Phone.c_str(), item.Piece.c_str(), item.Coding, NationalMode.load(), pdu) || pdu.empty()) {
         log.Print("EncodeSMS port:%d phone:%s msg:%s FAIL!", item.Port, item.Phone.c_str(), item.Piece.c_str());
         LastError.store(7);
         return false;
