@@ -2,11 +2,11 @@
 // phone joins into one message, the GSM 7-bit alphabet, both together, and the refusal of
 // a text too long for one concatenated message. Without the settings the suites of the
 // other files show the classic pieces.
-#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <cstdlib>
 
 #include "SimFixture.h"
+#include "encoding/AnsiCodePage.h"
 
 namespace {
 
@@ -141,6 +141,73 @@ TEST_F(E2eTextSettings, AlphabetAloneSendsSeparateSevenBitPieces)
     EXPECT_EQ(1, host->SendSms(0, 0, "+123456789", "Hi"));
     ASSERT_TRUE(WaitForMessages(1, 1, 20000));
     EXPECT_EQ("001100099121436587F90008010400480069", Messages(1).at(0).pdu) << "the settings file changed";
+}
+
+// The host's bytes are read in its code page before the choice of alphabet: a character of
+// the 7-bit alphabet outside ASCII goes 7-bit, any other as UCS-2, and a part never holds
+// half a character. Run once more with the double-byte code page 932 under Wine.
+TEST_F(E2eTextSettings, CodePageCharactersChooseTheAlphabet)
+{
+    struct CodePageTexts {
+        uint32_t CodePage;
+        const char* SevenBit;  // in the code page, and as the simulator shows it in UTF-8
+        const char* SevenBitUtf8;
+        const char* Foreign;
+        const char* ForeignUtf8;
+    };
+    const CodePageTexts table[] = {
+        {65001, "\xC3\xA9", "\xC3\xA9", "\xD0\x96", "\xD0\x96"},  // e acute, cyrillic zhe
+        {1252, "\xE9", "\xC3\xA9", "\xE7", "\xC3\xA7"},            // e acute, c cedilla
+        {932, "\x83\xA2", "\xCE\x94", "\x82\xA0", "\xE3\x81\x82"},  // greek delta, hiragana a
+    };
+    const uint32_t codePage = AnsiCodePage::Identifier();
+    const char* expected = std::getenv("MORVIK_EXPECT_ACP");
+    if (expected != nullptr && std::strtoul(expected, nullptr, 10) != codePage) {
+        GTEST_SKIP() << "ANSI code page is " << codePage << ", not " << expected << " (is the locale installed?)";
+    }
+    const CodePageTexts* texts = nullptr;
+    for (const CodePageTexts& row : table) {
+        if (row.CodePage == codePage) texts = &row;
+    }
+    if (texts == nullptr) GTEST_SKIP() << "no texts for the ANSI code page " << codePage;
+
+    MorvikHost host(MORVIK_LIBRARY_FILE, WithText({"Concatenate=1", "Alphabet=1"}));
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    const auto repeat = [](const char* text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+
+    Sim.Clear();
+    ASSERT_EQ(1, host->SendSms(0, 0, "+123456789", repeat(texts->SevenBit, 161).c_str()));
+    ASSERT_EQ(1, host->SendSms(0, 0, "+123456789", repeat(texts->Foreign, 71).c_str()));
+    ASSERT_TRUE(WaitForMessages(1, 4, 40000));
+    const std::vector<SimRecord> messages = Messages(1);
+    ASSERT_EQ(4u, messages.size());
+    const struct {
+        std::string Text;
+        int Dcs;
+        const char* Part;
+    } want[] = {
+        {repeat(texts->SevenBitUtf8, 153), 0, "1/2"},
+        {repeat(texts->SevenBitUtf8, 8), 0, "2/2"},
+        {repeat(texts->ForeignUtf8, 67), 8, "1/2"},
+        {repeat(texts->ForeignUtf8, 4), 8, "2/2"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(want[i].Text, messages[i].text) << i;
+        EXPECT_EQ(want[i].Dcs, messages[i].dcs) << messages[i].raw;
+        EXPECT_EQ(want[i].Part, messages[i].Field("part")) << messages[i].raw;
+        EXPECT_TRUE(messages[i].ok) << messages[i].raw;
+    }
+    ASSERT_TRUE(host.WaitForLog("Send Msg +123456789 [" + repeat(texts->Foreign, 4) + "] Success", 10000));
+    EXPECT_EQ("", MissingInOrder(host.Log(), {
+                                                 "Send Msg +123456789 [" + repeat(texts->SevenBit, 153) + "] Success",
+                                                 "Send Msg +123456789 [" + repeat(texts->SevenBit, 8) + "] Success",
+                                                 "Send Msg +123456789 [" + repeat(texts->Foreign, 67) + "] Success",
+                                             }));
 }
 
 // More than 255 parts cannot be joined: SendSms refuses before it opens the port.
