@@ -3,7 +3,7 @@
 #include <iterator>
 #include <vector>
 
-#include "encoding/MessageCutter.h"
+#include "encoding/PartCutter.h"
 #include "encoding/PhoneText.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
@@ -19,6 +19,15 @@ constexpr uint32_t LeaveWaitMs = 2000;
 // The longest an opening waits for a close that the worker is serving: a close waits for
 // the exchange on its port, which ends within a poll once the close is known.
 constexpr uint64_t CloseServedWaitMs = 10000;
+
+// [Text], read at every queued message; missing keys keep the classic pieces.
+TextSettings ReadTextSettings(const std::string& path)
+{
+    TextSettings settings;
+    settings.Concatenate = SettingsFile::ReadInt("Text", "Concatenate", 0, path.c_str()) != 0;
+    settings.SevenBit = SettingsFile::ReadInt("Text", "Alphabet", 0, path.c_str()) == 1;
+    return settings;
+}
 
 }  // namespace
 
@@ -126,15 +135,21 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     if (!IsSendablePhone(phone)) return 0;
     if (!ValidPort(port)) return 0;
     if (!EnsureStarted()) return 0;
+    // A text too long for one concatenated message is refused before the port is touched.
+    std::vector<MessagePart> parts;
+    if (!CutParts(text, ReadTextSettings(SettingsPath), parts)) return 0;
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
 
     // Everything is built first: out of memory queues nothing rather than half a message.
-    std::vector<std::string> cut = CutMessage(text);
+    if (!parts.empty() && parts.front().Coding.Concatenated()) {
+        const auto reference = static_cast<uint8_t>(NextReference[port].fetch_add(1));
+        for (MessagePart& part : parts) part.Coding.Reference = reference;
+    }
     std::shared_ptr<OutcomeQueue::Message> message =
-        OutcomeQueue::Create(port, tag, static_cast<int32_t>(cut.size()));
+        OutcomeQueue::Create(port, tag, static_cast<int32_t>(parts.size()));
     std::list<SendItem> pieces;
-    for (std::string& piece : cut) {
-        pieces.push_back(SendItem{port, tag, phone, std::move(piece), message});
+    for (MessagePart& part : parts) {
+        pieces.push_back(SendItem{port, tag, phone, std::move(part.Text), part.Coding, message});
     }
     Outcomes.Queued(*message);
     LockHolder hold(EngineLock);

@@ -83,6 +83,9 @@ private:
     void ShutdownUnderLoaderLock();
     void ShutdownAtProcessExit();
 
+    // The reference of each port's next concatenated message; its parts share it, and the
+    // phone joins the parts that do.
+    std::atomic<uint32_t> NextReference[PortCount] = {};
     // Lists, so that a message's pieces join the queue in one splice that cannot fail.
     std::list<SendItem> SendQueue;
     Lock EngineLock;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "encoding/PartEncoder.h"
 #include "encoding/PduEncoder.h"
 #include "engine/ATComm.h"
 #include "engine/AnswerLedger.h"
@@ -249,7 +250,7 @@ bool ATComm::SendOneItem()
 
     TraceLog& log = TraceLog::Instance();
     std::string pdu;
-    if (!EncodeSMS(item.Phone.c_str(), item.Piece.c_str(), NationalMode.load(), pdu) || pdu.empty()) {
+    if (!EncodePart(item.Phone.c_str(), item.Piece.c_str(), item.Coding, NationalMode.load(), pdu) || pdu.empty()) {
         log.Print("EncodeSMS port:%d phone:%s msg:%s FAIL!", item.Port, item.Phone.c_str(), item.Piece.c_str());
         LastError.store(7);
         EndPiece(item, OutcomeQueue::NotEncodable);

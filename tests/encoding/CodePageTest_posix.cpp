@@ -1,6 +1,7 @@
 // Expectations of the Linux build, where texts are UTF-8.
 
 #include "CutExpectation.h"
+#include "PartExpectation.h"
 
 #include "encoding/AnsiCodePage.h"
 #include "encoding/PduEncoder.h"
@@ -74,6 +75,26 @@ TEST(Utf8CodePage, CutsAtCharacterBoundaries)
     };
     for (const CutCase& row : rows)
         ExpectCut(row);
+}
+
+// Parts count UTF-16 units or septets, and never split a character: a surrogate pair stays
+// whole, an extension character stays with its escape.
+TEST(Utf8CodePage, PartsKeepCharactersWhole)
+{
+    const std::string a = "a", b = "b";
+    const TextSettings concatenate = Settings(true, false), both = Settings(true, true);
+    const PartCase rows[] = {
+        {"emoji across the part boundary", Repeat(a, 66) + Grin + Repeat(b, 10), concatenate, {66, 14}, false, true},
+        {"emoji ends the part", Repeat(a, 65) + Grin + Repeat(b, 10), concatenate, {69, 10}, false, true},
+        {"emoji in 7-bit mode", Repeat(a, 100) + Grin, both, {67, 37}, false, true},
+        {"euro, an extension character", Repeat(a, 159) + Euro, both, {153, 9}, true, true},
+        {"latin-1 of the alphabet", Repeat("\xC3\xA9", 161), both, {306, 16}, true, true},
+        {"cyrillic", Repeat("\xD0\x96", 71), both, {134, 8}, false, true},
+        {"70 cjk characters: one SMS", Repeat("\xE6\x97\xA5", 70), concatenate, {210}, false, false},
+        {"invalid bytes: one unit each", Repeat("\xFF", 71), concatenate, {67, 4}, false, true},
+    };
+    for (const PartCase& row : rows)
+        ExpectParts(row);
 }
 
 }  // namespace

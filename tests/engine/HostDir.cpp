@@ -67,6 +67,10 @@ void HostDir::WriteSettings(const Settings& settings)
         ini << "[Port]\r\n";
         for (const std::string& line : settings.PortLines) ini << line << "\r\n";
     }
+    if (!settings.TextLines.empty()) {
+        ini << "[Text]\r\n";
+        for (const std::string& line : settings.TextLines) ini << line << "\r\n";
+    }
     if (settings.Devices) {
         ini << "[Devices]\r\n";
         for (int com = 1; com <= 32; ++com) {

@@ -178,6 +178,45 @@ TEST_F(ModemSimTest, DecodesMessagesField) {
     }
 }
 
+// The parts of a concatenated message: the text after the header (and, in 7-bit, its fill
+// bits), the header in hex, the part's number, count and reference.
+TEST_F(ModemSimTest, DecodesConcatenationHeaders) {
+    EchoOff();
+    struct Row {
+        const char* length;
+        const char* pdu;
+        const char* text;
+        int dcs;
+        const char* udh;
+        const char* part;
+        int reference;
+    };
+    const Row rows[] = {
+        {"023", "005100099121436587F90008010A0500032A020100480069", "Hi", 8, "0500032A0201", "1/2", 42},
+        {"021", "005100099121436587F9000001090500032A02029069", "Hi", 0, "0500032A0202", "2/2", 42},
+        // A 16-bit reference: seven header octets, no fill bits before the septets.
+        {"018", "0051000291210000010A06080412340201C834", "Hi", 0, "06080412340201", "1/2", 0x1234},
+        // An element of another kind before the concatenation element.
+        {"025", "0051000291210008011009010200000003FF0301004100420043", "ABC", 8, "09010200000003FF0301", "1/3",
+         255},
+    };
+    for (const Row& row : rows) {
+        std::string answer = Ask(std::string("AT+CMGS=") + row.length + "\r" + row.pdu + "\x1a");
+        EXPECT_NE(answer.find("+CMGS: "), std::string::npos) << row.pdu;
+        SimRecord sms = LastSms();
+        sim.Clear();
+        EXPECT_TRUE(sms.ok) << sms.raw;
+        EXPECT_EQ(sms.text, row.text) << row.pdu;
+        EXPECT_EQ(sms.dcs, row.dcs) << row.pdu;
+        EXPECT_EQ(sms.Field("udh"), row.udh) << row.pdu;
+        EXPECT_EQ(sms.Field("part"), row.part) << row.pdu;
+        EXPECT_EQ(sms.Field("part_ref"), std::to_string(row.reference)) << row.pdu;
+    }
+    // No header, no part fields.
+    Ask(std::string("AT+CMGS=017\r") + kHiPdu + "\x1a");
+    EXPECT_EQ(LastSms().Field("part"), "");
+}
+
 TEST_F(ModemSimTest, RefusesAWrongLengthOrABrokenPdu) {
     EchoOff();
     struct Row {
@@ -193,6 +232,7 @@ TEST_F(ModemSimTest, RefusesAWrongLengthOrABrokenPdu) {
         {"017", "001100099121436587F9000801040048006G", false},  // not hexadecimal
         {"017", "001100099121436587190008010400480069", true},  // filler is not F
         {"017", "000100099121436587F90008010400480069", true},  // not an SMS-SUBMIT
+        {"018", "005100099121436587F9000801050200050049", true},  // header element runs past its end
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Ask(std::string("AT+CMGS=") + row.length + "\r" + row.pdu + "\x1a", "304\r\n"),

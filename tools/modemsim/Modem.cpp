@@ -351,6 +351,10 @@ void Modem::FinishPdu() {
     entry.Add("ok", valid).Add("answer", result);
     if (sms.scaLength > 0) entry.Add("sca", sms.scaNumber);
     if (!sms.udhHex.empty()) entry.Add("udh", sms.udhHex);
+    if (sms.partCount >= 0) {
+        entry.Add("part", std::to_string(sms.partNumber) + "/" + std::to_string(sms.partCount));
+        entry.Add("part_ref", sms.partReference);
+    }
     if (!sms.error.empty()) entry.Add("error", sms.error);
     else if (!lengthOk) entry.Add("error", "AT+CMGS announced " + std::to_string(announced_) + ", the PDU has " +
                                                std::to_string(sms.tpduOctets) + " octets");
