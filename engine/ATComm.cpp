@@ -1,8 +1,10 @@
 #include "engine/ATComm.h"
 
+#include <cstring>
 #include <iterator>
 #include <vector>
 
+#include "encoding/AnsiCodePage.h"
 #include "encoding/PartCutter.h"
 #include "encoding/PhoneText.h"
 #include "serial/ModemPort.h"
@@ -58,6 +60,11 @@ bool ATComm::EngineStart()
     SettingsPath = SettingsFile::SettingsPath();
     const std::string logPath = SettingsFile::LogPath();
     TraceLog::Instance().LoadSettings(logPath.c_str(), SettingsPath.c_str());
+    const int32_t codePage = SettingsFile::ReadInt("Text", "CodePage", 0, SettingsPath.c_str());
+    if (!AnsiCodePage::Select(static_cast<uint32_t>(codePage))) {
+        TraceLog::Instance().Print("CodePage %d unknown: texts are read in code page %u", static_cast<int>(codePage),
+                                   static_cast<unsigned>(AnsiCodePage::Identifier()));
+    }
     if (!Start("AtComm", this)) {
         LastError.store(2);
         return false;
@@ -139,6 +146,12 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     std::vector<MessagePart> parts;
     if (!CutParts(text, ReadTextSettings(SettingsPath), parts)) return 0;
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
+
+    if (AnsiCodePage::NeedsReplacement(text, std::strlen(text))) {
+        TraceLog::Instance().Print("SendSms port:%d phone:%s: the text is not all in code page %u; "
+                                   "what is not is replaced",
+                                   port, phone, static_cast<unsigned>(AnsiCodePage::Identifier()));
+    }
 
     // Everything is built first: out of memory queues nothing rather than half a message.
     if (!parts.empty() && parts.front().Coding.Concatenated()) {

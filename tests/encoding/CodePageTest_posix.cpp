@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const char Euro[] = "\xE2\x82\xAC";          // U+20AC, three bytes
@@ -95,6 +97,23 @@ TEST(Utf8CodePage, PartsKeepCharactersWhole)
     };
     for (const PartCase& row : rows)
         ExpectParts(row);
+}
+
+// Which texts convert with replacement characters: ill-formed UTF-8, but not a U+FFFD that
+// the text spells itself. A chosen code page changes nothing here.
+TEST(Utf8CodePage, TellsTextsThatNeedReplacement)
+{
+    struct Case {
+        std::string text;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"plain", false}, {"\xC3\xA9t\xC3\xA9", false}, {"\xEF\xBF\xBD", false}, {"\xF0\x9F\x98\x80", false},
+        {"\xC3", true},  {"a\xFF" "b", true},                {"\xED\xA0\x80", true}, {"\xC0\xAF", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.replaced, AnsiCodePage::NeedsReplacement(c.text.data(), c.text.size())) << c.text;
+    EXPECT_TRUE(AnsiCodePage::Select(1251));
+    EXPECT_EQ(65001u, AnsiCodePage::Identifier());
 }
 
 }  // namespace

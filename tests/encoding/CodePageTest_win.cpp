@@ -140,4 +140,29 @@ TEST(CodePage932, PartsNeverSplitADoubleByteCharacter)
         ExpectParts(row);
 }
 
+
+// A chosen code page replaces the system's for conversion, cut and the replacement check;
+// one the system does not know is refused and changes nothing.
+TEST(ChosenCodePage, Utf8ReplacesTheSystemsAndUnknownOnesAreRefused)
+{
+    struct Restore {
+        ~Restore() { AnsiCodePage::Select(0); }
+    } restore;
+    EXPECT_FALSE(AnsiCodePage::Select(12345));
+    EXPECT_EQ(GetACP(), AnsiCodePage::Identifier());
+
+    ASSERT_TRUE(AnsiCodePage::Select(65001));
+    EXPECT_EQ(65001u, AnsiCodePage::Identifier());
+    std::string hex;
+    ASSERT_TRUE(TextToUCS2Hex("\xD0\x9F\xD1\x80\xD0\xB8", hex));  // "При" in UTF-8
+    EXPECT_EQ("041F04400438", hex);
+    EXPECT_EQ(2u, AnsiCodePage::CharLength("\xD0\x9F", 2));
+    EXPECT_FALSE(AnsiCodePage::NeedsReplacement("\xD0\x9F\xEF\xBF\xBD", 5));
+    EXPECT_TRUE(AnsiCodePage::NeedsReplacement("\xD0", 1));
+    EXPECT_TRUE(AnsiCodePage::NeedsReplacement("a\xFF" "b", 3));
+
+    ASSERT_TRUE(AnsiCodePage::Select(0));
+    EXPECT_EQ(GetACP(), AnsiCodePage::Identifier());
+}
+
 }  // namespace

@@ -282,6 +282,27 @@ TEST_F(E2eModem, MorvikHomeNamesTheDirectoryOfTheSettingsAndTheLog)
     HostPlatform::SetEnvironment("MORVIK_HOME", "");
 }
 
+// [Text] CodePage=65001 makes a Windows host's texts UTF-8, as they are on Linux anyway: a
+// Cyrillic text goes out as it is, whatever the system's code page. A text whose bytes are
+// not all characters still goes, with a trace line that says so.
+TEST_F(E2eModem, CodePage65001ReadsTextsAsUtf8)
+{
+    HostDir::Settings settings;
+    settings.TextLines = {"CodePage=65001"};
+    MorvikHost host(MORVIK_LIBRARY_FILE, settings);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    Sim.Clear();
+    const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // "Привет"
+    EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", cyrillic.c_str()));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "Half \xD0 a character"));
+    ASSERT_TRUE(WaitForMessages(1, 2, 20000));
+    EXPECT_EQ(cyrillic, Messages(1)[0].text);
+    EXPECT_EQ("Half \xEF\xBF\xBD a character", Messages(1)[1].text);
+    EXPECT_EQ(1, host.Count("SendSms port:0 phone:+4917012345: the text is not all in code page 65001; "
+                            "what is not is replaced"));
+}
+
 TEST_F(E2eModem, TwoPortsEachGetTheirOwnMessages)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE);
