@@ -32,6 +32,20 @@ bool SerialPort::DeviceGone() const
     return Gone.load();
 }
 
+void SerialPort::EndHandOff()
+{
+    WriteLength.store(0);
+    if (HandOffEnded)
+        HandOffEnded->Set();
+}
+
+bool SerialPort::WaitHandOffEnd(uint32_t milliseconds)
+{
+    if (!HandOffEnded)
+        return false;
+    return HandOffEnded->Wait(milliseconds);
+}
+
 // printf-style formatting into a buffer that grows to fit; empty when memory runs out.
 std::string SerialPort::Format(const char* format, ...)
 {
@@ -85,7 +99,7 @@ void SerialPort::MarkGone(const char* label, uint32_t code)
 {
     const bool known = Gone.exchange(true);
     // A hand-off that can no longer be written is dropped, so that its writer is not held.
-    WriteLength.store(0);
+    EndHandOff();
     if (!known)
         WriteReport(label, code);
 }

@@ -159,7 +159,7 @@ bool SerialPort::Start()
 
 void SerialPort::Stop()
 {
-    WriteLength.store(0);
+    EndHandOff();
     EndEventThread();
     // The port first: its outstanding comm-event wait is awaited through CommEvent.
     CloseDevice();
@@ -379,7 +379,7 @@ void SerialPort::SendPending()
     }
     if (waitFailed)
         ReportFailure("GetOverlappedResults() in WriteFile()", waitCode);
-    WriteLength.store(0);
+    EndHandOff();
 }
 
 std::string SerialPort::SystemErrorText(uint32_t code)
