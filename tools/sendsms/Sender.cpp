@@ -135,9 +135,9 @@ bool Sender::WaitForOutcomes()
         if (now - lastNote >= noteEvery) {
             lastNote = now;
             Say.Note("waiting for the modem on " + PortName + ": " + Count(Waiting.size(), "message", "messages") +
-                     " (" + Count(static_cast<size_t>(pending), "piece", "pieces") + ") without a result, " +
-                     Seconds(now - lastEnd) + " since the last answer; giving up after " +
-                     std::to_string(Options.WaitMs) + " ms");
+                     " (" + Count(static_cast<size_t>(pending), "piece", "pieces") + ") without a result, no piece "
+                     "ended for " + Seconds(now - lastEnd) + "; giving up at " + std::to_string(Options.WaitMs) +
+                     " ms (--wait-ms)");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
