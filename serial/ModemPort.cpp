@@ -149,7 +149,10 @@ bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveU
         if (answer == SerialPort::WriteBusy) {
             if (giveUp && giveUp())
                 return false;
-            Platform::SleepMs(BusyPauseMs);
+            if (FastPacing.load())
+                Driver->WaitHandOffEnd(BusyPauseMs);
+            else
+                Platform::SleepMs(BusyPauseMs);
             answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         }
         if (answer == SerialPort::WriteAccepted)
@@ -195,8 +198,26 @@ void ModemPort::OnByte(uint8_t byte, int32_t)
 
 void ModemPort::QueueLine(std::string&& line)
 {
-    LockHolder hold(QueueLock);
-    LineQueue.push_back(std::move(line));
+    {
+        LockHolder hold(QueueLock);
+        LineQueue.push_back(std::move(line));
+    }
+    if (LineQueued)
+        LineQueued->Set();
+}
+
+bool ModemPort::WaitForLine(uint32_t milliseconds)
+{
+    {
+        LockHolder hold(QueueLock);
+        if (!LineQueue.empty())
+            return true;
+    }
+    if (!LineQueued) {
+        Platform::SleepMs(milliseconds);
+        return false;
+    }
+    return LineQueued->Wait(milliseconds);
 }
 
 // Called inside OnByte, with SplitLock held.

@@ -11,6 +11,7 @@
 #include "serial/ByteReceiver.h"
 #include "serial/LineReceiver.h"
 #include "support/Lock.h"
+#include "support/ThreadFlag.h"
 
 class LineSplitter;
 class SerialPort;
@@ -52,6 +53,13 @@ public:
     // or can no longer write: waits on this port need not go on.
     bool DeviceGone() const;
 
+    // Fast pacing: a write hands its next chunk over the moment the driver has written the
+    // one before, instead of pausing 100 ms whenever the driver is busy. Off by default.
+    void SetFastPacing(bool fast) { FastPacing.store(fast); }
+    // Waits until a line has been queued since the last wait (or one is queued), at most
+    // milliseconds; true when one came.
+    bool WaitForLine(uint32_t milliseconds);
+
     int32_t PortNumber() const;
 
     static constexpr uint32_t EventMask = 9;
@@ -85,6 +93,9 @@ private:
     // At the start of a line, and whether the byte before was a '>' there.
     bool AtLineStart = true;
     bool PromptBegun = false;
+    // Set at every queued line; null where the platform could not make one.
+    std::shared_ptr<ThreadFlag> LineQueued = ThreadFlag::Create(false);
+    std::atomic<bool> FastPacing{false};
     // Declared last, so that it is destroyed first: its event thread ends before the
     // splitter and the queue it feeds go.
     std::unique_ptr<SerialPort> Driver;

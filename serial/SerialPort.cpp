@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "support/Platform.h"
 #include "support/TraceLog.h"
 
 int32_t SerialPort::Write(const char* bytes, uint8_t count)
@@ -41,8 +42,10 @@ void SerialPort::EndHandOff()
 
 bool SerialPort::WaitHandOffEnd(uint32_t milliseconds)
 {
-    if (!HandOffEnded)
+    if (!HandOffEnded) {
+        Platform::SleepMs(milliseconds);
         return false;
+    }
     return HandOffEnded->Wait(milliseconds);
 }
 
