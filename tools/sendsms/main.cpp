@@ -24,7 +24,8 @@ const char* const Usage =
     "queues TEXT for PHONE and waits until the trace log shows a result for every piece of\n"
     "the message (texts longer than 70 bytes go as several messages), at most N ms.\n"
     "\n"
-    "  --library PATH  the library file (default: " MORVIK_DEFAULT_LIBRARY ")\n"
+    "  --library PATH  the library file (default: " MORVIK_DEFAULT_LIBRARY ", found the way the\n"
+    "                  system's loader finds a library)\n"
     "  --national 0|1  0: PHONE is a national number (address type A1); 1: international\n"
     "                  (type 91, the default)\n"
     "  --wait-ms N     the longest wait for the results (default 120000)\n"
@@ -140,7 +141,7 @@ int main(int argc, char** argv)
         !Find(module, "FreeSmsRes", api.FreeSmsRes)) {
         return 3;
     }
-    const std::string log = (std::filesystem::path(library).parent_path() / "MorvikOut.txt").string();
+    const std::string log = (std::filesystem::path(module.File()).parent_path() / "MorvikOut.txt").string();
 
     const int32_t opened = api.OpenSms(static_cast<int32_t>(port));
     std::printf("OpenSms(%ld) = %d, GetSmsError = %d\n", port, opened, api.GetSmsError());
