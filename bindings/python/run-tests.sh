@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 # Debian's interpreter, whose site packages have pytest, setuptools and wheel.
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 cp -r "$here" "$work/source"
-"$work/venv/bin/pip" install --quiet --no-build-isolation --no-index --no-cache-dir "$work/source" \
+"$work/venv/bin/pip" install --quiet --disable-pip-version-check --no-build-isolation --no-index --no-cache-dir "$work/source" \
   >"$work/pip.log" 2>&1 || { cat "$work/pip.log"; exit 1; }
 
 export MORVIK_TEST_LIBRARY=$prefix/$libdir/libmorvik.so.1 MORVIK_TEST_HEADER=$prefix/include/Morvik.h
