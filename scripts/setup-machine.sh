@@ -3,7 +3,7 @@
 # are missing. Runs as root (or through sudo); safe to run again.
 set -euo pipefail
 
-native=(cmake ninja-build g++ make googletest python3 procps netcat-openbsd)
+native=(cmake ninja-build g++ make googletest python3 procps netcat-openbsd socat)
 # The bindings' tests and the packages: Mono's C# compiler, Free Pascal (its sources give
 # the Windows run-time units), pytest in a virtual environment, pkg-config, dpkg-shlibdeps.
 bindings=(mono-mcs fp-compiler fp-units-rtl fpc-source python3-pytest python3-venv python3-setuptools
