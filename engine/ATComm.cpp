@@ -95,10 +95,11 @@ int32_t ATComm::EngineShutdown()
         ShuttingDown.store(1);
         SetReadProc(nullptr, nullptr);
         WakeAllWorkers();
-        Stop();
+        // The ports' workers first, so that "AtComm" ends last, as the one worker does.
         for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
             if (worker) worker->Stop();
         }
+        Stop();
     }
     for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
     DropQueues();
@@ -131,10 +132,11 @@ void ATComm::ShutdownUnderLoaderLock()
     ShuttingDown.store(1);
     SetReadProc(nullptr, nullptr);
     WakeAllWorkers();
-    std::vector<ThreadEx*> workers{this};
+    std::vector<ThreadEx*> workers;
     for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
         if (worker) workers.push_back(worker.get());
     }
+    workers.push_back(this);
     const uint64_t deadline = Platform::MonotonicMs() + WorkerBodyWaitMs;
     for (ThreadEx* worker : workers) {
         while (worker->IsRunning() && Platform::MonotonicMs() < deadline) Platform::SleepMs(5);
@@ -365,6 +367,11 @@ int32_t ATComm::ThreadFun(void*)
     TraceLog& log = TraceLog::Instance();
     log.Print("ATComm::ThreadFun Start");
     ServeUntilShutdown(-1, Wake.get());
+    // With a worker per port, "AtComm" ends after them, as the one worker ends after its
+    // last piece: their last lines come before its end line.
+    for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
+        while (worker && worker->IsRunning()) Platform::SleepMs(PassPauseMs);
+    }
     log.Print("ATComm::ThreadFun End");
     return 0;
 }

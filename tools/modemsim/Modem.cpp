@@ -250,8 +250,11 @@ void Modem::StartPdu(int announced) {
     pduOverflow_ = false;
     // A modem that refuses the command gives no prompt; the PDU that its user sends
     // anyway is still taken up to Ctrl-Z, and the refusal is the answer after it.
-    if (!script_.empty()) {
-        const Scripted::Kind kind = script_.front().kind;
+    scriptedPdu_ = !script_.empty();
+    if (scriptedPdu_) {
+        current_ = script_.front();
+        script_.pop_front();
+        const Scripted::Kind kind = current_.kind;
         if (kind != Scripted::Kind::Mute && kind != Scripted::Kind::Error && kind != Scripted::Kind::NoPrompt)
             output_.push_back({0, "\r\n> "});
         return;
@@ -274,6 +277,7 @@ void Modem::PduByte(char c) {
 }
 
 void Modem::CancelPdu() {
+    scriptedPdu_ = false;
     state_ = State::Command;
     record_.Add(JsonLine()
                     .Add("com", com_)
@@ -299,9 +303,9 @@ void Modem::FinishPdu() {
     int reference = -1;
     int delayMs = behaviour_.slowMs;
     bool scripted = false;
-    if (!script_.empty()) {
-        const Scripted answer = script_.front();
-        script_.pop_front();
+    if (scriptedPdu_) {
+        scriptedPdu_ = false;
+        const Scripted answer = current_;
         scripted = true;
         delayMs = answer.kind == Scripted::Kind::Late ? answer.value : 0;
         switch (answer.kind) {

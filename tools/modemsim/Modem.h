@@ -76,5 +76,9 @@ private:
     std::minstd_rand random_;
     std::vector<Output> output_;
     std::deque<Scripted> script_;
+    // The scripted answer of the PDU being entered: taken at its AT+CMGS, so that a PDU
+    // cancelled with ESC uses up its answer too.
+    bool scriptedPdu_ = false;
+    Scripted current_{Scripted::Kind::Ok, 0};
     bool stallRequested_ = false;
 };
