@@ -1,6 +1,6 @@
 """The Morvik SMS library for Python: its functions through ctypes.
 
-    import morvik
+    import time, morvik
     sms = morvik.load()                      # Morvik.dll / libmorvik.so.1, or load(PATH)
     sms.OpenSms(0)                           # port 0 is COM1
     sms.SendSms(0, 1, b"+4915551234567", "Hello".encode(morvik.TEXT_ENCODING))
@@ -15,11 +15,10 @@ bits or a NUL byte inside a text raises an exception before anything reaches the
 GetSmsOutcome takes six ctypes.byref(ctypes.c_int32()) (or None each); next_outcome() calls
 it and gives the outcome as an SmsOutcome, or None when none waits.
 """
+import collections
 import ctypes
 import enum
 import sys
-
-import collections
 
 __all__ = ["Error", "Outcome", "SmsOutcome", "Library", "load", "FUNCTIONS", "LIBRARY_NAME", "OUTCOMES_KEPT",
            "TEXT_ENCODING"]
@@ -60,8 +59,8 @@ class Outcome(enum.IntEnum):
 OUTCOMES_KEPT = 1000
 
 # One message's outcome, as GetSmsOutcome hands it over: port and tag as given to SendSms,
-# outcome (an Outcome value), sent of its pieces went out, cause the modem's error number
-# for Outcome.REFUSED.
+# outcome (a number of Outcome), sent how many of its pieces went out, cause the modem's
+# error number for Outcome.REFUSED (else 0).
 SmsOutcome = collections.namedtuple("SmsOutcome", "port tag outcome sent pieces cause")
 
 
