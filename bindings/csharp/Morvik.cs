@@ -1,9 +1,11 @@
-// Morvik for C#: P/Invoke declarations of the library's twelve functions. Add this file to
-// the host's project; Morvik.Sms.OpenSms(0) and so on call Morvik.dll on Windows (beside the
+// Morvik for C#: P/Invoke declarations of the library's functions. Add this file to the
+// host's project; Morvik.Sms.OpenSms(0) and so on call Morvik.dll on Windows (beside the
 // program, 32-bit __stdcall or 64-bit) and libmorvik.so.1 on Linux (beside the program or
 // installed), with no configuration file. Texts go as ANSI strings: the system's ANSI code
 // page on Windows (a character it cannot hold throws ArgumentException instead of becoming
-// "?"), UTF-8 on Linux. Results: 1 done or accepted, 0 refused.
+// "?"), UTF-8 on Linux. Results: 1 done or accepted, 0 refused. GetSmsOutcome gives the
+// outcome of the oldest ended message not read yet through its out parameters and returns
+// 1, or returns 0 when none waits (the out values then mean nothing).
 using System;
 using System.Runtime.InteropServices;
 
@@ -22,8 +24,23 @@ namespace Morvik
         EncodingFailed = 7,      // a piece could not be encoded
     }
 
+    /// <summary>How a message ended: the outcome of Sms.GetSmsOutcome.</summary>
+    public enum SmsOutcome
+    {
+        Sent = 1,                // every piece was answered OK
+        Refused = 2,             // the modem answered ERROR or +CMS/+CME ERROR (cause: its number, 0 for ERROR)
+        NoAnswer = 3,            // no answer within the send bound (60 s), or the line took no output
+        DeviceGone = 4,          // the device went away (an unplugged USB modem)
+        NotEncodable = 5,        // a piece could not be encoded
+        Dropped = 6,             // dropped unsent: CloseSms of its port, ClearSmsSendBuf, FreeSmsRes, unload
+        CutOff = 7,              // written, but a close or the shutdown ended the wait: the modem may have sent it
+    }
+
     public static class Sms
     {
+        /// <summary>The most unread outcomes the library keeps; it drops older ones and counts them (GetSmsLostOutcomes).</summary>
+        public const int OutcomesKept = 1000;
+
         static readonly bool Windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
 
         public static int OpenSms(int port) { return Windows ? Win.OpenSms(port) : Posix.OpenSms(port); }
@@ -38,6 +55,9 @@ namespace Morvik
         public static int CancelSmsSend(int port) { return Windows ? Win.CancelSmsSend(port) : Posix.CancelSmsSend(port); }
         public static int SetSmsNationalMode(int mode) { return Windows ? Win.SetSmsNationalMode(mode) : Posix.SetSmsNationalMode(mode); }
         public static int FreeSmsRes() { return Windows ? Win.FreeSmsRes() : Posix.FreeSmsRes(); }
+        public static int GetSmsOutcome(out int port, out int tag, out int outcome, out int sent, out int pieces, out int cause) { return Windows ? Win.GetSmsOutcome(out port, out tag, out outcome, out sent, out pieces, out cause) : Posix.GetSmsOutcome(out port, out tag, out outcome, out sent, out pieces, out cause); }
+        public static int GetSmsPending(int port) { return Windows ? Win.GetSmsPending(port) : Posix.GetSmsPending(port); }
+        public static int GetSmsLostOutcomes() { return Windows ? Win.GetSmsLostOutcomes() : Posix.GetSmsLostOutcomes(); }
 
         // The same declarations twice: a DllImport names one file, and the runtimes differ in
         // how they map names (Mono's dllmap, .NET's resolver), so each platform gets its own.
@@ -58,6 +78,9 @@ namespace Morvik
             [DllImport(Library, CallingConvention = Call)] public static extern int CancelSmsSend(int port);
             [DllImport(Library, CallingConvention = Call)] public static extern int SetSmsNationalMode(int mode);
             [DllImport(Library, CallingConvention = Call)] public static extern int FreeSmsRes();
+            [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsOutcome(out int port, out int tag, out int outcome, out int sent, out int pieces, out int cause);
+            [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsPending(int port);
+            [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsLostOutcomes();
         }
 
         static class Posix
@@ -77,6 +100,9 @@ namespace Morvik
             [DllImport(Library, CallingConvention = Call)] public static extern int CancelSmsSend(int port);
             [DllImport(Library, CallingConvention = Call)] public static extern int SetSmsNationalMode(int mode);
             [DllImport(Library, CallingConvention = Call)] public static extern int FreeSmsRes();
+            [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsOutcome(out int port, out int tag, out int outcome, out int sent, out int pieces, out int cause);
+            [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsPending(int port);
+            [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsLostOutcomes();
         }
     }
 }

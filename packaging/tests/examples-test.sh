@@ -38,17 +38,52 @@ else
   run=("$top/cmake/wine-run.sh")
 fi
 
+# A control command to the simulator; its reply must be OK.
+sim() {
+  local reply
+  exec 3<>"/dev/tcp/${MORVIK_SIM_CONTROL%:*}/${MORVIK_SIM_CONTROL##*:}"
+  printf '%s\n' "$1" >&3
+  read -r reply <&3
+  exec 3<&-
+  [ "${reply%$'\r'}" = OK ] || { echo "FAIL the simulator answered \"$reply\" to $1"; return 1; }
+}
+
+# check PROGRAM STATUS LINE ARGS...: the program exits with STATUS, its last line of output
+# being LINE (the outcome it read).
+check() {
+  local program=$1 status=$2 line=$3 output code=0 last
+  shift 3
+  output=$("${run[@]}" "$program" "$@") || code=$?
+  last=$(printf '%s\n' "$output" | tail -n 1 | tr -d '\r')
+  if [ "$code" -ne "$status" ] || [ "$last" != "$line" ]; then
+    echo "FAIL ${program##*/} $*: exit status $code (expected $status), printed:"
+    printf '%s\n' "$output"
+    return 1
+  fi
+}
+
 cd "$host"
 failed=0
 for program in "${programs[@]}"; do
   name=${program##*/}
   text="Hello from the example ${name%.exe}"
   before=$(grep -c '"type":"sms"' "$MORVIK_SIM_RECORD" || true)
-  if ! "${run[@]}" "$program" 0 +4915551234567 "$text" 4; then
-    echo "FAIL $name exited with an error"; failed=$((failed + 1)); continue
-  fi
+  check "$program" 0 "message 1 on port 0: sent, 1 of 1 pieces sent" 0 +4915551234567 "$text" 60 ||
+    { failed=$((failed + 1)); continue; }
   got=$(grep '"type":"sms"' "$MORVIK_SIM_RECORD" | tail -n +$((before + 1)) | grep -c "\"text\":\"$text\"" || true)
   if [ "$got" -eq 1 ]; then echo "ok $name"; else echo "FAIL $name: the modem did not get \"$text\""; failed=$((failed + 1)); fi
 done
-echo "$(( ${#programs[@]} - failed )) passed, $failed failed"
+
+# Messages that do not go: refused by the modem (the C host), and given up on while the
+# modem stays silent, which FreeSmsRes cuts off (the C++ host).
+c=${programs[0]} cpp=${programs[1]}
+if sim "answers 1 cms:500" &&
+   check "$c" 1 "message 1 on port 0: refused by the modem, 0 of 1 pieces sent, cause 500" 0 +4915551234567 Refused 60
+then echo "ok ${c##*/}, refused"; else failed=$((failed + 1)); fi
+if sim "answers 1 silent" && check "$cpp" 1 \
+     "message 1 on port 0: cut off before the modem answered (it may have sent it), 0 of 1 pieces sent" \
+     0 +4915551234567 Unanswered 5
+then echo "ok ${cpp##*/}, cut off"; else failed=$((failed + 1)); fi
+
+echo "$(( ${#programs[@]} + 2 - failed )) passed, $failed failed"
 [ "$failed" -eq 0 ]

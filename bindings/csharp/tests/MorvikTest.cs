@@ -44,6 +44,24 @@ static class MorvikTest
         return found;
     }
 
+    static string OutcomeNow()
+    {
+        int port, tag, outcome, sent, pieces, cause;
+        return Sms.GetSmsOutcome(out port, out tag, out outcome, out sent, out pieces, out cause) == 0 ? "none" : "outcome for tag " + tag;
+    }
+
+    // The next outcome as "port tag outcome sent/pieces cause", or "none" after 30 s.
+    static string WaitForOutcome()
+    {
+        DateTime deadline = DateTime.UtcNow.AddSeconds(30);
+        int port, tag, outcome, sent, pieces, cause;
+        while (Sms.GetSmsOutcome(out port, out tag, out outcome, out sent, out pieces, out cause) == 0) {
+            if (DateTime.UtcNow > deadline) return "none";
+            Thread.Sleep(50);
+        }
+        return string.Format("{0} {1} {2} {3}/{4} {5}", port, tag, (SmsOutcome)outcome, sent, pieces, cause);
+    }
+
     static int Main()
     {
         string record = Environment.GetEnvironmentVariable("MORVIK_SIM_RECORD");
@@ -51,7 +69,9 @@ static class MorvikTest
 
         string text = "Grüße aus C#: this text is longer than seventy bytes and leaves as two SMS.";
         Expect(1, Sms.OpenSms(0), "OpenSms(0)");
+        Expect("none", OutcomeNow(), "GetSmsOutcome before any message");
         Expect(1, Sms.SendSms(0, 7, "+4915551234567", text), "SendSms");
+        Expect(2, Sms.GetSmsPending(0), "GetSmsPending(0) after SendSms");
         List<string[]> pieces = WaitForMessages(record, start, 2);
         Expect(2, pieces.Count, "pieces received");
         if (pieces.Count == 2) {
@@ -59,6 +79,12 @@ static class MorvikTest
             Expect(text, pieces[0][1] + pieces[1][1], "the text, in its pieces");
         }
         Expect((int)SmsError.None, Sms.GetSmsError(), "GetSmsError after sending");
+        Expect("0 7 Sent 2/2 0", WaitForOutcome(), "the message's outcome");
+        Expect(0, Sms.GetSmsPending(0), "GetSmsPending(0) after the outcome");
+        Expect(0, Sms.GetSmsPending(-1), "GetSmsPending(-1) after the outcome");
+        Expect(-1, Sms.GetSmsPending(32), "GetSmsPending(32)");
+        Expect(0, Sms.GetSmsLostOutcomes(), "GetSmsLostOutcomes");
+        Expect("none", OutcomeNow(), "GetSmsOutcome once the outcome was read");
 
         Expect(1, Sms.SetSmsNationalMode(0), "SetSmsNationalMode(0)");
         Expect(1, Sms.SendSms(0, 0, "0301234567", "Hi"), "SendSms, national");

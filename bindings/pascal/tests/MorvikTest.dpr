@@ -21,11 +21,11 @@ procedure Sleep(Milliseconds: Cardinal); begin usleep(Milliseconds * 1000); end;
 { How far the stack pointer moves across a call. A wrong calling convention leaves it moved
   (the caller and the library both, or neither, take the arguments off), which a frame
   pointer would otherwise hide until the caller returns. }
-function StackMoveAcrossCall: Integer;
-var Before, After: Cardinal;
+function StackMoveAcrossCall(Outcome: Boolean): Integer;
+var Before, After: Cardinal; P, T, O, S, N, C: Integer;
 begin
   asm mov Before, esp end;
-  SendSms(-1, 0, nil, nil);
+  if Outcome then GetSmsOutcome(P, T, O, S, N, C) else SendSms(-1, 0, nil, nil);
   asm mov After, esp end;
   Result := Integer(After - Before);
 end;
@@ -104,6 +104,23 @@ begin
   until Tries > 600;
 end;
 
+var
+  Port, Tag, Outcome, Sent, Pieces, Cause: Integer;
+
+{ Waits for the next outcome (at most 30 s); 1 when one came. }
+function WaitForOutcome: Integer;
+var Tries: Integer;
+begin
+  Port := -1; Tag := -1; Outcome := -1; Sent := -1; Pieces := -1; Cause := -1;
+  Tries := 0;
+  repeat
+    Result := GetSmsOutcome(Port, Tag, Outcome, Sent, Pieces, Cause);
+    if Result = 1 then Exit;
+    Sleep(50);
+    Inc(Tries);
+  until Tries > 600;
+end;
+
 const
   LongText: AnsiString = 'Hello from Pascal: this text is longer than seventy bytes and leaves as two SMS.';
 var
@@ -115,16 +132,31 @@ begin
   RecordFile := ParamStr(1);
   StartLine := LineCount;
 {$IFDEF CPUI386}
-  Expect(0, StackMoveAcrossCall, 'stack pointer moved across a call');
+  Expect(0, StackMoveAcrossCall(False), 'stack pointer moved across SendSms');
+  Expect(0, StackMoveAcrossCall(True), 'stack pointer moved across GetSmsOutcome');
 {$ENDIF}
 
   Expect(1, OpenSms(0), 'OpenSms(0)');
+  Expect(0, GetSmsOutcome(Port, Tag, Outcome, Sent, Pieces, Cause), 'GetSmsOutcome before any message');
   Expect(1, SendSms(0, 7, '+4915551234567', PAnsiChar(LongText)), 'SendSms');
+  Expect(2, GetSmsPending(0), 'GetSmsPending(0) after SendSms');
   Got := WaitForMessages(2, Numbers, Texts, Types);
   Expect(2, Got, 'pieces received');
   Expect('+4915551234567', Numbers[0], 'number');
   Expect(LongText, Texts[0] + Texts[1], 'the text, in its pieces');
   Expect(MorvikErrNone, GetSmsError, 'GetSmsError after sending');
+  Expect(1, WaitForOutcome, 'the message''s outcome came');
+  Expect(0, Port, 'its port');
+  Expect(7, Tag, 'its tag');
+  Expect(MorvikOutcomeSent, Outcome, 'its outcome');
+  Expect(2, Sent, 'its pieces sent');
+  Expect(2, Pieces, 'its pieces');
+  Expect(0, Cause, 'its cause');
+  Expect(0, GetSmsPending(0), 'GetSmsPending(0) after the outcome');
+  Expect(0, GetSmsPending(-1), 'GetSmsPending(-1) after the outcome');
+  Expect(-1, GetSmsPending(32), 'GetSmsPending(32)');
+  Expect(0, GetSmsLostOutcomes, 'GetSmsLostOutcomes');
+  Expect(0, GetSmsOutcome(Port, Tag, Outcome, Sent, Pieces, Cause), 'GetSmsOutcome once the outcome was read');
 
   Expect(1, SetSmsNationalMode(0), 'SetSmsNationalMode(0)');
   Expect(1, SendSms(0, 0, '0301234567', 'Hi'), 'SendSms, national');

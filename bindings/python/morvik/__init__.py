@@ -1,21 +1,27 @@
-"""The Morvik SMS library for Python: its twelve functions through ctypes.
+"""The Morvik SMS library for Python: its functions through ctypes.
 
-    import morvik
+    import time, morvik
     sms = morvik.load()                      # Morvik.dll / libmorvik.so.1, or load(PATH)
     sms.OpenSms(0)                           # port 0 is COM1
-    sms.SendSms(0, 0, b"+4915551234567", "Hello".encode(morvik.TEXT_ENCODING))
-    print(morvik.Error(sms.GetSmsError()).name)
+    sms.SendSms(0, 1, b"+4915551234567", "Hello".encode(morvik.TEXT_ENCODING))
+    while sms.GetSmsPending(0):              # sending is asynchronous
+        time.sleep(0.1)
+    print(sms.next_outcome())                # SmsOutcome(port=0, tag=1, outcome=1, ...)
 
 Each function keeps the library's name and arguments and returns its 32-bit result (1 done
 or accepted, 0 refused). Texts are bytes: the library takes the system's ANSI code page on
 Windows and UTF-8 on Linux (TEXT_ENCODING names the codec). A str, an integer outside 32
 bits or a NUL byte inside a text raises an exception before anything reaches the library.
+GetSmsOutcome takes six ctypes.byref(ctypes.c_int32()) (or None each); next_outcome() calls
+it and gives the outcome as an SmsOutcome, or None when none waits.
 """
+import collections
 import ctypes
 import enum
 import sys
 
-__all__ = ["Error", "Library", "load", "FUNCTIONS", "LIBRARY_NAME", "TEXT_ENCODING"]
+__all__ = ["Error", "Outcome", "SmsOutcome", "Library", "load", "FUNCTIONS", "LIBRARY_NAME", "OUTCOMES_KEPT",
+           "TEXT_ENCODING"]
 __version__ = "1.0.0"
 
 WINDOWS = sys.platform == "win32"
@@ -37,9 +43,31 @@ class Error(enum.IntEnum):
     ENCODING_FAILED = 7       # a piece could not be encoded
 
 
+class Outcome(enum.IntEnum):
+    """How a message ended: the outcome field of GetSmsOutcome."""
+    SENT = 1                  # every piece was answered OK
+    REFUSED = 2               # the modem answered ERROR or +CMS/+CME ERROR (cause: its number, 0 for ERROR)
+    NO_ANSWER = 3             # no answer within the send bound (60 s), or the line took no output
+    DEVICE_GONE = 4           # the device went away (an unplugged USB modem)
+    NOT_ENCODABLE = 5         # a piece could not be encoded
+    DROPPED = 6               # dropped unsent: CloseSms of its port, ClearSmsSendBuf, FreeSmsRes, unload
+    CUT_OFF = 7               # written, but a close or the shutdown ended the wait: the modem may have sent it
+
+
+# The most unread outcomes the library keeps; it drops older ones and counts them
+# (GetSmsLostOutcomes).
+OUTCOMES_KEPT = 1000
+
+# One message's outcome, as GetSmsOutcome hands it over: port and tag as given to SendSms,
+# outcome (a number of Outcome), sent how many of its pieces went out, cause the modem's
+# error number for Outcome.REFUSED (else 0).
+SmsOutcome = collections.namedtuple("SmsOutcome", "port tag outcome sent pieces cause")
+
+
 INT32 = ctypes.c_int32
 TEXT = ctypes.c_char_p
 POINTER = ctypes.c_void_p
+INT32_POINTER = ctypes.POINTER(ctypes.c_int32)  # an int32 the library writes into, or None
 
 # Every export with its arguments, in ordinal order; each returns a 32-bit integer.
 FUNCTIONS = {
@@ -55,6 +83,10 @@ FUNCTIONS = {
     "CancelSmsSend": (("port", INT32),),
     "SetSmsNationalMode": (("mode", INT32),),
     "FreeSmsRes": (),
+    "GetSmsOutcome": (("port", INT32_POINTER), ("tag", INT32_POINTER), ("outcome", INT32_POINTER),
+                      ("sent", INT32_POINTER), ("pieces", INT32_POINTER), ("cause", INT32_POINTER)),
+    "GetSmsPending": (("port", INT32),),
+    "GetSmsLostOutcomes": (),
 }
 
 
@@ -106,6 +138,14 @@ class Library:
                           f"morvik.load('/path/to/{LIBRARY_NAME}')") from error
         for function, params in FUNCTIONS.items():
             setattr(self, function, _declare(self.dll, function, params))
+
+    def next_outcome(self):
+        """The outcome of the oldest ended message not read yet, as an SmsOutcome (GetSmsOutcome
+        returned 1), or None when none waits (it returned 0)."""
+        fields = [ctypes.c_int32() for _ in SmsOutcome._fields]
+        if self.GetSmsOutcome(*(ctypes.byref(field) for field in fields)) != 1:
+            return None
+        return SmsOutcome(*(field.value for field in fields))
 
 
 def load(path=None):

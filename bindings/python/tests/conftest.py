@@ -1,9 +1,11 @@
 """Fixtures: a fresh copy of the library beside its own Morvik.ini, whose COM1 is the
-simulated modem that with-modemsim.sh started (MORVIK_SIM_DEVICES, MORVIK_SIM_RECORD).
-MORVIK_TEST_LIBRARY names the library file to copy (the installed one in CI)."""
+simulated modem that with-modemsim.sh started (MORVIK_SIM_DEVICES, MORVIK_SIM_RECORD,
+MORVIK_SIM_CONTROL). MORVIK_TEST_LIBRARY names the library file to copy (the installed one
+in CI)."""
 import json
 import os
 import shutil
+import socket
 import time
 
 import pytest
@@ -59,3 +61,21 @@ class Record:
 @pytest.fixture
 def record():
     return Record(os.environ["MORVIK_SIM_RECORD"])
+
+
+def _control(line):
+    host, port = os.environ["MORVIK_SIM_CONTROL"].rsplit(":", 1)
+    with socket.create_connection((host, int(port)), timeout=10) as connection:
+        connection.sendall(line.encode() + b"\n")
+        return connection.makefile("r", encoding="utf-8").readline().strip()
+
+
+@pytest.fixture
+def sim():
+    """Sends a control command to the simulator (asserting its OK); afterwards the modem's
+    scripted answers are emptied again."""
+    def command(line):
+        reply = _control(line)
+        assert reply == "OK", f"{line!r}: {reply}"
+    yield command
+    _control("answers 1")

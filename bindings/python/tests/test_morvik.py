@@ -2,11 +2,22 @@
 import ctypes
 import os
 import re
+import time
 
 import pytest
 
 import morvik
-from morvik import Error
+from morvik import Error, Outcome, SmsOutcome
+
+
+def wait_for_outcome(sms, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        outcome = sms.next_outcome()
+        if outcome is not None:
+            return outcome
+        time.sleep(0.05)
+    raise AssertionError(f"no outcome within {timeout} s, {sms.GetSmsPending(-1)} pieces pending")
 
 
 def test_a_message_reaches_the_modem_in_pieces(sms, record):
@@ -18,6 +29,35 @@ def test_a_message_reaches_the_modem_in_pieces(sms, record):
     assert all(piece["ok"] for piece in pieces)
     assert "".join(piece["text"] for piece in pieces) == text
     assert sms.GetSmsError() == Error.NONE
+
+
+def test_the_outcome_of_each_message_is_read_back(sms, record):
+    assert sms.OpenSms(0) == 1
+    assert sms.next_outcome() is None
+    assert sms.SendSms(0, 41, b"+4915551234567", b"x" * 100) == 1
+    assert sms.GetSmsPending(0) == 2
+    assert wait_for_outcome(sms) == SmsOutcome(port=0, tag=41, outcome=Outcome.SENT, sent=2, pieces=2, cause=0)
+    assert (sms.GetSmsPending(0), sms.GetSmsPending(-1)) == (0, 0)
+    assert sms.next_outcome() is None
+
+    # The raw function: each pointer may be None.
+    assert sms.SendSms(0, 42, b"+4915551234567", b"Hi") == 1
+    tag, outcome = ctypes.c_int32(-1), ctypes.c_int32(-1)
+    deadline = time.monotonic() + 30
+    while sms.GetSmsOutcome(None, ctypes.byref(tag), ctypes.byref(outcome), None, None, None) != 1:
+        assert time.monotonic() < deadline, "no outcome came"
+        time.sleep(0.05)
+    assert (tag.value, outcome.value) == (42, Outcome.SENT)
+    assert len(record.wait_for_sms(3)) == 3
+    assert sms.GetSmsPending(32) == -1
+    assert sms.GetSmsLostOutcomes() == 0
+
+
+def test_a_refused_message_has_its_cause(sms, sim):
+    assert sms.OpenSms(0) == 1
+    sim("answers 1 cms:500")
+    assert sms.SendSms(0, 5, b"+4915551234567", b"Refused") == 1
+    assert wait_for_outcome(sms) == SmsOutcome(port=0, tag=5, outcome=Outcome.REFUSED, sent=0, pieces=1, cause=500)
 
 
 def test_national_mode_reaches_the_pdu(sms, record):
@@ -75,7 +115,8 @@ def test_every_function_answers_through_its_declaration(sms):
 def test_declarations_match_the_header(sms):
     header = open(os.environ["MORVIK_TEST_HEADER"], encoding="utf-8").read()
     prototypes = re.findall(r"MORVIK_API int32_t MORVIK_CALL (\w+)\(([^)]*)\);", header)
-    c_types = {"int32_t": ctypes.c_int32, "const char*": ctypes.c_char_p, "void*": ctypes.c_void_p}
+    c_types = {"int32_t": ctypes.c_int32, "int32_t*": ctypes.POINTER(ctypes.c_int32), "const char*": ctypes.c_char_p,
+               "void*": ctypes.c_void_p}
     declared = {}
     for name, params in prototypes:
         kinds = [] if params.strip() == "void" else [re.sub(r"\s*\w+$", "", p.strip()) for p in params.split(",")]
