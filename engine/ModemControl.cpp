@@ -149,7 +149,7 @@ bool ATComm::WriteFirst(int32_t port, const char* command)
     const ModemPort::Unread unread = modem->TakeUnread();
     std::string text;
     for (const std::string& line : unread.Lines) {
-        slot.Ledger.Settle(AnswerLedger::Classify(line));
+        slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
         text += line;
         text += " | ";
     }
@@ -211,10 +211,17 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         if (!line.empty()) {
             text += line;
             text += " | ";
-            if (slot.Ledger.IsOwnFinal(AnswerLedger::Classify(line), kind, ownPrompt)) {
+            const AnswerLedger::LineKind lineKind = AnswerLedger::Classify(line, fast);
+            // Before its prompt, a piece cannot have been sent: an OK then is an earlier
+            // command's.
+            const bool okBeforePrompt = stages != nullptr && stages->UntilPrompt && lineKind == AnswerLedger::LineKind::Final &&
+                                        line.find("ERROR") == std::string::npos;
+            if (okBeforePrompt) {
+                slot.Ledger.Settle(lineKind);
+            } else if (slot.Ledger.IsOwnFinal(lineKind, kind, ownPrompt)) {
                 answered = true;
                 how = WaitEnd::Final;
-                result = line.find("OK") != std::string::npos;
+                result = fast ? line == "OK" : line.find("OK") != std::string::npos;
                 break;
             }
             if (stages != nullptr && stages->UntilPrompt && ownPrompt) {

@@ -108,6 +108,9 @@ TEST_F(E2eOutcome, NoAnswerDroppedAndCutOff)
     std::vector<Outcome> two = {Next(host), Next(host)};
     std::sort(two.begin(), two.end(), [](const Outcome& a, const Outcome& b) { return a.Tag < b.Tag; });
     EXPECT_EQ((Outcome{0, 2, MORVIK_OUTCOME_NO_ANSWER, 0, 1, 0}), two[0]);
+    // Port 1's own worker may have taken its piece before the close came: then the close
+    // cuts its wait off.
+    if (EngineMode::WorkerPerPort() && two[1].Kind == MORVIK_OUTCOME_CUT_OFF) two[1].Kind = MORVIK_OUTCOME_DROPPED;
     EXPECT_EQ((Outcome{1, 3, MORVIK_OUTCOME_DROPPED, 0, 1, 0}), two[1]);
 
     // The same with the queue cleared.
