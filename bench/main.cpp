@@ -23,14 +23,15 @@ Library commands also take --library PATH (libmorvik.so.1) and --mode MODE: clas
 classic-port, fast or fast-port ([Engine] Pacing=1/0 with WorkerPerPort=0/1).
 
   piece  --count N [--record FILE]
-         N pieces of 70 bytes on port 0, one after another: SendSms until the outcome.
-         With the simulator's record (started with --stamps), where the time went.
+         N pieces of 70 bytes on port 0, one after another: SendSms until the outcome,
+         and the CPU time of the library's threads per piece. With the simulator's
+         record (started with --stamps), where the time went.
   rate   --ports N --per-port K [--cap-s S]
          N*K pieces queued round-robin on ports 0..N-1 at once: messages per minute,
          from the first SendSms to the last outcome (at most S seconds, default 60).
   cpu    --ports N --idle-s S --messages K
-         N ports open and nothing queued for S seconds: the process's CPU share; then
-         K pieces round-robin: CPU time per message, with and without the idle share.
+         N ports open and nothing queued for S seconds: the CPU share of the library's
+         threads; then K pieces round-robin: their CPU time per message.
   gammu-piece  --gammu PATH --count N [--record FILE]
          N runs of "gammu sendsms" on COM1, each a whole process; then one gammu
          batch of N messages: the time between its messages (needs the record).
@@ -80,6 +81,13 @@ std::string PieceText(int number)
 }
 
 double Ms(int64_t us) { return static_cast<double>(us) / 1000.0; }
+
+std::string Field(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "\t%.3f", value);
+    return text;
+}
 
 void PrintStats(const char* what, const std::string& mode, const Stats& s, const std::string& more = std::string())
 {
@@ -161,13 +169,16 @@ int Piece(const Args& args)
     if (!SendAndWait(host, 0, queued, ended)) return Fail("the first piece was not sent");
     std::vector<double> ms;
     std::vector<std::pair<int64_t, int64_t>> spans;
-    for (int i = 1; i <= args.Int("count", 10); ++i) {
+    const int count = args.Int("count", 10);
+    const int64_t cpu = BenchClock::OtherThreadsCpuUs();
+    for (int i = 1; i <= count; ++i) {
         if (!SendAndWait(host, i, queued, ended)) return Fail("piece " + std::to_string(i) + " was not sent");
         ms.push_back(Ms(ended - queued));
         spans.emplace_back(queued, ended);
     }
+    const double cpuPerPiece = Ms(BenchClock::OtherThreadsCpuUs() - cpu) / count;
     host.Shutdown();
-    PrintStats("piece", args.Text("mode"), Stats::Of(ms));
+    PrintStats("piece", args.Text("mode"), Stats::Of(ms), Field(cpuPerPiece));
     if (!args.Text("record").empty()) PrintPhases(args.Text("mode"), args.Text("record"), spans);
     return 0;
 }
@@ -207,9 +218,9 @@ int Cpu(const Args& args)
     std::string error;
     if (!LoadHost(host, args, ports, error)) return Fail(error);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const int64_t cpu0 = BenchClock::CpuUs(), wall0 = BenchClock::NowUs();
+    const int64_t cpu0 = BenchClock::OtherThreadsCpuUs(), wall0 = BenchClock::NowUs();
     std::this_thread::sleep_for(std::chrono::seconds(args.Int("idle-s", 20)));
-    const int64_t cpu1 = BenchClock::CpuUs(), wall1 = BenchClock::NowUs();
+    const int64_t cpu1 = BenchClock::OtherThreadsCpuUs(), wall1 = BenchClock::NowUs();
     const double idleShare = static_cast<double>(cpu1 - cpu0) / static_cast<double>(wall1 - wall0);
     for (int i = 0; i < messages; ++i) {
         if (!host.Send(i % ports, i, Phone, PieceText(i))) return Fail("SendSms refused a piece");
@@ -219,13 +230,11 @@ int Cpu(const Args& args)
     for (int ended = 0; ended < messages && host.WaitOutcome(outcome, 10000, wall1 + 600 * 1000000LL); ++ended) {
         if (outcome.Result == 1) ++sent;
     }
-    const int64_t cpu2 = BenchClock::CpuUs(), wall2 = BenchClock::NowUs();
+    const int64_t cpu2 = BenchClock::OtherThreadsCpuUs(), wall2 = BenchClock::NowUs();
     host.Shutdown();
     if (sent != messages) return Fail("only " + std::to_string(sent) + " of the pieces were sent");
-    const double gross = Ms(cpu2 - cpu1) / messages;
-    const double net = (Ms(cpu2 - cpu1) - idleShare * Ms(wall2 - wall1)) / messages;
-    std::printf("cpu\t%s\t%d\t%.3f\t%.3f\t%.3f\t%d\t%.2f\n", args.Text("mode").c_str(), ports, idleShare * 100.0, gross,
-                net, messages, Ms(wall2 - wall1) / 1000.0);
+    std::printf("cpu\t%s\t%d\t%.3f\t%.3f\t%d\t%.2f\n", args.Text("mode").c_str(), ports, idleShare * 100.0,
+                Ms(cpu2 - cpu1) / messages, messages, Ms(wall2 - wall1) / 1000.0);
     return 0;
 }
 
@@ -264,7 +273,7 @@ int GammuPiece(const Args& args)
         ms.push_back(Ms(BenchClock::NowUs() - start));
         cpu.push_back(Ms(cpuUs));
     }
-    PrintStats("gammu-piece", "process", Stats::Of(ms), "\t" + std::to_string(Stats::Of(cpu).Median));
+    PrintStats("gammu-piece", "process", Stats::Of(ms), Field(Stats::Of(cpu).Median));
 
     const std::string record = args.Text("record");
     if (record.empty()) return 0;
@@ -275,7 +284,7 @@ int GammuPiece(const Args& args)
     const std::vector<int64_t> stamps = SmsStamps(record, 1, start);
     std::vector<double> between;
     for (size_t i = 1; i < stamps.size(); ++i) between.push_back(Ms(stamps[i] - stamps[i - 1]));
-    PrintStats("gammu-piece", "batch", Stats::Of(between), "\t" + std::to_string(Ms(cpuUs) / (count + 1)));
+    PrintStats("gammu-piece", "batch", Stats::Of(between), Field(Ms(cpuUs) / (count + 1)));
     return 0;
 }
 
