@@ -69,7 +69,7 @@ int GammuRunner::Wait(pid_t pid, int64_t& cpuUs)
     int status = 0;
     rusage usage{};
     cpuUs = 0;
-    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (pid <= 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
     const auto us = [](const timeval& t) { return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_usec; };
     cpuUs = us(usage.ru_utime) + us(usage.ru_stime);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
