@@ -272,6 +272,7 @@ void Modem::PduByte(char c) {
         return;
     }
     Echo(c);
+    if (pdu_.empty() && record_.Stamps()) pduBegunUs_ = Record::NowUs();
     if (pdu_.size() < kMaxPdu) pdu_ += c;
     else pduOverflow_ = true;
 }
@@ -359,6 +360,7 @@ void Modem::FinishPdu() {
         entry.Add("part", std::to_string(sms.partNumber) + "/" + std::to_string(sms.partCount));
         entry.Add("part_ref", sms.partReference);
     }
+    if (record_.Stamps() && !pdu_.empty()) entry.Add("pdu_us", pduBegunUs_);
     if (!sms.error.empty()) entry.Add("error", sms.error);
     else if (!lengthOk) entry.Add("error", "AT+CMGS announced " + std::to_string(announced_) + ", the PDU has " +
                                                std::to_string(sms.tpduOctets) + " octets");
@@ -366,7 +368,10 @@ void Modem::FinishPdu() {
 
     if (result.empty()) return;
     if (!scripted) {
-        Answer(info, result);
+        // The prompt and every other command stay instant; only a submit that the modem takes
+        // waits on the network.
+        const bool submitted = valid && !behaviour_.errorAll && !behaviour_.errorCmgs;
+        Answer(info, result, submitted ? behaviour_.submitMs : 0);
         return;
     }
     std::string out;
@@ -397,13 +402,13 @@ std::string Modem::Decorations() {
     return out;
 }
 
-void Modem::Answer(const std::vector<std::string>& info, const std::string& result) {
+void Modem::Answer(const std::vector<std::string>& info, const std::string& result, int extraDelayMs) {
     if (behaviour_.silent) return;
     std::string out = Decorations();
     for (const std::string& line : info) out += "\r\n" + line + "\r\n";
     if (behaviour_.okWord) out += "\r\n+INFO: LOOKUP\r\n";
     out += "\r\n" + result + "\r\n";
-    output_.push_back({behaviour_.slowMs, out});
+    output_.push_back({behaviour_.slowMs + extraDelayMs, out});
 }
 
 void Modem::Prompt() {

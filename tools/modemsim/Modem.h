@@ -54,7 +54,7 @@ private:
     void CancelPdu();
 
     void Echo(char c);
-    void Answer(const std::vector<std::string>& info, const std::string& result);
+    void Answer(const std::vector<std::string>& info, const std::string& result, int extraDelayMs = 0);
     void Prompt();
     std::string Decorations();
 
@@ -72,6 +72,7 @@ private:
     std::string pdu_;
     bool pduOverflow_ = false;
     int announced_ = 0;
+    long long pduBegunUs_ = 0;  // when the PDU's first byte came (with the record's stamps)
     int reference_ = 0;
     std::minstd_rand random_;
     std::vector<Output> output_;
