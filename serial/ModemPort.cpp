@@ -31,6 +31,7 @@ bool ModemPort::Open(int32_t portNumber, int32_t baud, char parity, int32_t data
             return false;
         }
     }
+    Driver->SetFastPacing(FastPacing.load());
     const int32_t comNumber = portNumber + 1;
     const int32_t result = Driver->InitPort(this, comNumber, baud, parity, dataBits, stopBits, EventMask);
     TraceLog::Instance().Print("InitPort COM%d baud:%d parity:'%c' databit:%d stopbit:%d Ret:%d",
@@ -55,6 +56,13 @@ bool ModemPort::Close()
     }
     OpenPortNumber.store(-1);
     return true;
+}
+
+void ModemPort::SetFastPacing(bool fast)
+{
+    FastPacing.store(fast);
+    if (Driver)
+        Driver->SetFastPacing(fast);
 }
 
 std::string ModemPort::TakeLine() { return Lines.TakeLine(); }

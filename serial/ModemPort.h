@@ -43,7 +43,7 @@ public:
 
     // Fast pacing: a write hands its next chunk over the moment the driver has written the
     // one before, instead of pausing 100 ms whenever the driver is busy. Off by default.
-    void SetFastPacing(bool fast) { FastPacing.store(fast); }
+    void SetFastPacing(bool fast);
     // Waits until a line has been queued since the last wait (or one is queued), at most
     // milliseconds; true when one came.
     bool WaitForLine(uint32_t milliseconds);

@@ -66,6 +66,10 @@ public:
     // True once the event thread found the device gone; cleared by the next InitPort.
     bool DeviceGone() const;
 
+    // Fast pacing: the event thread goes back to its wait at once when it has drained its
+    // input, instead of pausing 10 ms (which holds back a hand-off offered meanwhile).
+    void SetFastPacing(bool fast) { FastPacing.store(fast); }
+
     // Waits until the hand-off in progress has been written (or dropped), at most
     // milliseconds; true when that was signalled. For a writer that does not want to poll.
     bool WaitHandOffEnd(uint32_t milliseconds);
@@ -106,6 +110,7 @@ private:
     uint32_t EventMask = 0;
     char WriteBuffer[QueueSize] = {};
     std::atomic<uint8_t> WriteLength{0};
+    std::atomic<bool> FastPacing{false};
     // Set by EndHandOff; null where the platform could not make one (the writer then polls).
     std::shared_ptr<ThreadFlag> HandOffEnded = ThreadFlag::Create(false);
     std::unique_ptr<OsState> Os;

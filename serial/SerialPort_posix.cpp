@@ -351,7 +351,8 @@ void SerialPort::ReceiveBytes()
             }
         }
         if (queued <= 0) {
-            Platform::SleepMs(PauseMs);
+            if (!FastPacing.load())
+                Platform::SleepMs(PauseMs);
             return;
         }
         uint8_t byte = 0;

@@ -329,7 +329,8 @@ void SerialPort::ReceiveBytes()
             }
         }
         if (status.cbInQue == 0) {
-            Sleep(PauseMs);
+            if (!FastPacing.load())
+                Sleep(PauseMs);
             return;
         }
         unsigned char byte = 0;
