@@ -4,12 +4,22 @@
 #include <cstdint>
 #include <string>
 
-// The system's ANSI code page, in which hosts hand over their texts. On Windows it is
-// CP_ACP; on Linux texts are taken as UTF-8 (code page 65001), whatever the locale.
+// The code page in which hosts hand over their texts. On Windows it is the system's ANSI code
+// page (CP_ACP) unless another was chosen; on Linux texts are taken as UTF-8 (code page
+// 65001), whatever the locale or the choice.
 namespace AnsiCodePage {
 
-// The code page's identifier (GetACP on Windows, 65001 on Linux).
+// Chooses the code page of the texts for the whole process: 0 for the system's ANSI code
+// page (the default), else one the system knows (65001 for UTF-8). False, and the choice
+// unchanged, for one it does not know. Meant for the start, before texts are converted.
+bool Select(uint32_t codePage);
+
+// The code page's identifier (the chosen one or GetACP on Windows, 65001 on Linux).
 uint32_t Identifier();
+
+// True when the bytes do not all form characters of the code page, so that converting them
+// puts replacement characters into the text.
+bool NeedsReplacement(const char* text, std::size_t length);
 
 // Converts length bytes to UTF-16 code units as the code page maps them; bytes that it
 // leaves undefined or ill-formed become what the conversion makes of them (U+FFFD for

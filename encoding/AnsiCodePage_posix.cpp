@@ -4,7 +4,23 @@
 
 namespace AnsiCodePage {
 
+bool Select(uint32_t) { return true; }
+
 uint32_t Identifier() { return 65001; }
+
+bool NeedsReplacement(const char* text, std::size_t length)
+{
+    static const char Replacement[] = "\xEF\xBF\xBD";
+    for (std::size_t at = 0; at < length;) {
+        const Utf8Sequence step = Utf8Sequence::At(text + at, length - at);
+        // A U+FFFD that the text spells itself is a character like any other.
+        if (step.CodePoint == 0xFFFD && !(step.Length == 3 && text[at] == Replacement[0] &&
+                                          text[at + 1] == Replacement[1] && text[at + 2] == Replacement[2]))
+            return true;
+        at += step.Length;
+    }
+    return false;
+}
 
 bool ToUtf16(const char* text, std::size_t length, std::u16string& units)
 {

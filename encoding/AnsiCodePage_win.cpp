@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 code units");
@@ -12,25 +13,58 @@ namespace {
 
 enum class ByteRule { Single, DoubleByte, Utf8 };
 
-// CP_ACP is fixed for the life of a process.
-ByteRule RuleOfAnsiCodePage()
+ByteRule RuleOf(UINT codePage)
 {
-    static const ByteRule rule = [] {
-        if (GetACP() == CP_UTF8)
-            return ByteRule::Utf8;
-        CPINFO info{};
-        if (GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2)
-            return ByteRule::DoubleByte;
-        return ByteRule::Single;
-    }();
-    return rule;
+    if (codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8))
+        return ByteRule::Utf8;
+    CPINFO info{};
+    if (GetCPInfo(codePage, &info) && info.MaxCharSize == 2)
+        return ByteRule::DoubleByte;
+    return ByteRule::Single;
+}
+
+// The chosen code page (CP_ACP until one is chosen) and its rule, worked out at the first
+// use; CP_ACP is fixed for the life of a process.
+std::atomic<UINT> Chosen{CP_ACP};
+std::atomic<int> ChosenRule{-1};
+
+UINT CodePage() { return Chosen.load(); }
+
+ByteRule Rule()
+{
+    int rule = ChosenRule.load();
+    if (rule < 0) {
+        rule = static_cast<int>(RuleOf(CodePage()));
+        ChosenRule.store(rule);
+    }
+    return static_cast<ByteRule>(rule);
 }
 
 }  // namespace
 
 namespace AnsiCodePage {
 
-uint32_t Identifier() { return GetACP(); }
+bool Select(uint32_t codePage)
+{
+    const UINT chosen = codePage == 0 ? CP_ACP : static_cast<UINT>(codePage);
+    if (chosen != CP_ACP && !IsValidCodePage(chosen))
+        return false;
+    ChosenRule.store(static_cast<int>(RuleOf(chosen)));
+    Chosen.store(chosen);
+    return true;
+}
+
+uint32_t Identifier() { return CodePage() == CP_ACP ? GetACP() : CodePage(); }
+
+bool NeedsReplacement(const char* text, std::size_t length)
+{
+    if (length == 0 || length > static_cast<std::size_t>(INT_MAX))
+        return false;
+    if (MultiByteToWideChar(CodePage(), MB_ERR_INVALID_CHARS, text, static_cast<int>(length), nullptr, 0) != 0)
+        return false;
+    // Code pages that cannot check their bytes say so with another error.
+    return GetLastError() == ERROR_NO_UNICODE_TRANSLATION;
+}
 
 bool ToUtf16(const char* text, std::size_t length, std::u16string& units)
 {
@@ -41,11 +75,11 @@ bool ToUtf16(const char* text, std::size_t length, std::u16string& units)
     if (length > static_cast<std::size_t>(INT_MAX))
         return false;
     const int size = static_cast<int>(length);
-    const int needed = MultiByteToWideChar(CP_ACP, 0, text, size, nullptr, 0);
+    const int needed = MultiByteToWideChar(CodePage(), 0, text, size, nullptr, 0);
     if (needed <= 0)
         return false;
     std::u16string converted(static_cast<std::size_t>(needed), u'\0');
-    const int written = MultiByteToWideChar(CP_ACP, 0, text, size,
+    const int written = MultiByteToWideChar(CodePage(), 0, text, size,
                                             reinterpret_cast<wchar_t*>(&converted[0]), needed);
     if (written <= 0)
         return false;
@@ -56,12 +90,12 @@ bool ToUtf16(const char* text, std::size_t length, std::u16string& units)
 
 std::size_t CharLength(const char* text, std::size_t available)
 {
-    switch (RuleOfAnsiCodePage()) {
+    switch (Rule()) {
     case ByteRule::Utf8:
         return Utf8Sequence::At(text, available).Length;
     case ByteRule::DoubleByte:
         // A lead byte with nothing after it is a character of its own.
-        if (available >= 2 && text[1] != '\0' && IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[0])))
+        if (available >= 2 && text[1] != '\0' && IsDBCSLeadByteEx(CodePage(), static_cast<BYTE>(text[0])))
             return 2;
         return 1;
     case ByteRule::Single:

@@ -24,7 +24,8 @@ void AppendHex(std::string& out, unsigned long long value, std::size_t width)
         out.push_back(digits[--count]);
 }
 
-// "%02X%s%s": the count of useful semi-octets, the address type, the swapped digits.
+}  // namespace
+
 std::string AddressField(const char* phone, int32_t nationalMode)
 {
     while (*phone == '+')
@@ -40,8 +41,6 @@ std::string AddressField(const char* phone, int32_t nationalMode)
     field += SwapDigitPairs(digits);
     return field;
 }
-
-}  // namespace
 
 std::string SwapDigitPairs(const std::string& text)
 {

@@ -9,6 +9,11 @@
 // conversion, a null text). Never throws.
 bool EncodeSMS(const char* phone, const char* text, int32_t nationalMode, std::string& pdu);
 
+// The destination address field, "%02X%s%s": the count of useful semi-octets (the digits
+// after the leading "+" characters), the address type, the digits pairwise swapped with an
+// "F" after an odd count.
+std::string AddressField(const char* phone, int32_t nationalMode);
+
 // Swaps the characters at 2k and 2k + 1; the text has an even length (a last odd
 // character stays where it is).
 std::string SwapDigitPairs(const std::string& text);

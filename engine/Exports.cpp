@@ -1,10 +1,14 @@
-// The twelve functions of the library. Each checks its arguments in its order, hands over to
-// the engine, and never lets an exception reach the host: out of memory, or any other
-// failure, is a refusal (0; -2 for GetSmsStatus).
+// The functions of the library: the twelve, then the outcomes. Each checks its arguments in
+// its order, hands over to the engine, and never lets an exception reach the host: out of
+// memory, or any other failure, is a refusal (0; -2 for GetSmsStatus).
 #define MORVIK_API
 #include "Morvik.h"
 
 #include "engine/Application.h"
+
+#include <climits>
+#include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -27,7 +31,9 @@ int32_t MORVIK_CALL OpenSms(int32_t port)
             return 0;
         }
         if (!engine.EnsureStarted()) return 0;
-        return engine.OpenPort(port);
+        const int32_t result = engine.OpenPort(port);
+        if (result == 1) engine.StartPortWorker(port);
+        return result;
     } catch (...) {
         return 0;
     }
@@ -131,6 +137,42 @@ int32_t MORVIK_CALL FreeSmsRes(void)
     } catch (...) {
     }
     return 1;
+}
+
+// The outcomes need no engine start: they are there to be read also before the first send
+// and after FreeSmsRes.
+int32_t MORVIK_CALL GetSmsOutcome(int32_t* port, int32_t* tag, int32_t* outcome, int32_t* sent, int32_t* pieces,
+                                  int32_t* cause)
+{
+    try {
+        OutcomeQueue::Result result;
+        if (!Engine().Outcomes.Take(result)) return 0;
+        const std::pair<int32_t*, int32_t> fields[] = {{port, result.Port},     {tag, result.Tag},
+                                                       {outcome, result.Outcome}, {sent, result.Sent},
+                                                       {pieces, result.Pieces}, {cause, result.Cause}};
+        for (const auto& field : fields) {
+            if (field.first != nullptr) *field.first = field.second;
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t MORVIK_CALL GetSmsPending(int32_t port)
+{
+    if (port != -1 && !ValidPort(port)) return -1;
+    return Engine().Outcomes.Pending(port);
+}
+
+int32_t MORVIK_CALL GetSmsLostOutcomes(void)
+{
+    try {
+        const int64_t lost = Engine().Outcomes.Lost();
+        return lost > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lost);
+    } catch (...) {
+        return 0;
+    }
 }
 
 }  // extern "C"

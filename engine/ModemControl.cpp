@@ -1,9 +1,13 @@
 // The engine's AT conversation with a modem: the opening of a port, the AT test, the wait
 // for an answer and the sending of one queued piece.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "encoding/PartEncoder.h"
 #include "encoding/PduEncoder.h"
 #include "engine/ATComm.h"
+#include "engine/AnswerLedger.h"
 #include "engine/EngineLimits.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
@@ -15,6 +19,8 @@ namespace {
 constexpr uint32_t PollPauseMs = 100;
 constexpr uint32_t DefaultPolls = 50;
 constexpr int32_t Unlimited = -1;
+// Fast pacing's bound on the wait for the modem's prompt.
+constexpr int32_t PromptWaitSeconds = 5;
 constexpr int TerminatorCR = 0;
 constexpr int TerminatorCtrlZ = 1;
 
@@ -38,6 +44,36 @@ bool MessageCenter(const std::string& answer, std::string& number)
     return true;
 }
 
+// What a piece's wait says about it. A refusal's cause is the number of a +CMS ERROR or
+// +CME ERROR final line, 0 for a plain ERROR.
+int32_t PieceOutcome(bool sent, ATComm::WaitEnd end, const std::string& answer, int32_t& cause)
+{
+    cause = 0;
+    switch (end) {
+    case ATComm::WaitEnd::Final:
+        break;
+    case ATComm::WaitEnd::OutOfTime:
+        return OutcomeQueue::NoAnswer;
+    case ATComm::WaitEnd::DeviceGone:
+        return OutcomeQueue::DeviceGone;
+    case ATComm::WaitEnd::Stopped:
+    case ATComm::WaitEnd::Prompt:
+        return OutcomeQueue::CutOff;
+    }
+    if (sent) return OutcomeQueue::Sent;
+    // The final line is the last of the answer text, which ends with " | ".
+    const size_t last = answer.rfind(" | ", answer.size() >= 3 ? answer.size() - 4 : 0);
+    const std::string line = answer.substr(last == std::string::npos ? 0 : last + 3);
+    for (const char* marker : {"+CMS ERROR:", "+CME ERROR:"}) {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos) {
+            cause = std::atoi(line.c_str() + at + std::strlen(marker));
+            break;
+        }
+    }
+    return OutcomeQueue::Refused;
+}
+
 }  // namespace
 
 // Out of memory for the ModemPort: the slot stays empty and the port counts as not opened,
@@ -46,6 +82,10 @@ int32_t ATComm::OpenPort(int32_t port)
 {
     TraceLog& log = TraceLog::Instance();
     PortSlot& slot = PortTable[port];
+    // A close that the host asked for before this opening is served first, here, as the
+    // worker would have served it: otherwise the worker would close the port under this
+    // opening, or under the host that goes on with it.
+    ServeCloseRequests(port);
     LockHolder hold(slot.Exchange);
 
     ModemPort* modem = slot.Port.load();
@@ -56,6 +96,8 @@ int32_t ATComm::OpenPort(int32_t port)
             LastError.store(4);
             return 0;
         }
+        slot.Ledger.Reset();
+        modem->SetFastPacing(FastPacing.load());
         slot.Port.store(modem);
     }
 
@@ -70,6 +112,12 @@ int32_t ATComm::OpenPort(int32_t port)
         return 0;
     }
 
+    // A modem may still be in the text entry of a PDU that never got its Ctrl-Z (a write
+    // given up, a host that went away): ESC ends it without sending, and its answer, if any,
+    // comes before the test and is dropped with what else is unread.
+    modem->WriteEscape(GiveUpFor(port));
+    Platform::SleepMs(PollPauseMs);
+
     if (!TestAT(port)) {
         log.Print("Test AT Cmd Fail");
         LastError.store(6);
@@ -78,13 +126,13 @@ int32_t ATComm::OpenPort(int32_t port)
 
     std::string answer;
     for (const char* command : {"ATE0", "AT+CGMI", "AT+CGMM", "AT+CSCA?"}) {
-        modem->WriteCommand(command, TerminatorCR);
+        WriteFirst(port, command);
         ResponseWait(port, answer, 0);
     }
     std::string number;
     if (MessageCenter(answer, number)) log.Print("Message Center = %s ", number.c_str());
     for (const char* command : {"AT+CMGF=0", "AT+CSCS=\"GSM\"", "AT+CSMP=17,167,0,8"}) {
-        modem->WriteCommand(command, TerminatorCR);
+        WriteFirst(port, command);
         ResponseWait(port, answer, 0);
     }
     log.Print("Open Port %d Success ", port);
@@ -92,28 +140,69 @@ int32_t ATComm::OpenPort(int32_t port)
 }
 
 // The caller holds the port's exchange lock.
+bool ATComm::WriteFirst(int32_t port, const char* command)
+{
+    PortSlot& slot = PortTable[port];
+    ModemPort* modem = slot.Port.load();
+    // Whatever is still unread answers no command of the new exchange: it goes to the log
+    // and settles what earlier commands owe, and is then dropped.
+    const ModemPort::Unread unread = modem->TakeUnread();
+    std::string text;
+    for (const std::string& line : unread.Lines) {
+        slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
+        text += line;
+        text += " | ";
+    }
+    text += unread.Partial;
+    if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+    slot.Ledger.Expire(Platform::MonotonicMs());
+    return modem->WriteCommand(command, TerminatorCR, GiveUpFor(port));
+}
+
+ModemPort::GiveUp ATComm::GiveUpFor(int32_t port)
+{
+    PortSlot* slot = &PortTable[port];
+    return [this, slot] {
+        return ShuttingDown.load() != 0 || slot->Closing.load() != 0 || slot->CloseRequests.load() != 0;
+    };
+}
+
+// The caller holds the port's exchange lock.
 bool ATComm::TestAT(int32_t port)
 {
-    ModemPort* modem = PortTable[port].Port.load();
     std::string answer;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        modem->WriteCommand("AT", TerminatorCR);
+        WriteFirst(port, "AT");
         if (ResponseWait(port, answer, 0)) return true;
     }
     return false;
 }
 
 // Takes one answer line per poll until a line holds "OK" (true) or "ERROR", or the poll limit
-// runs out: 0 allows 50 polls, -1 any number, n 10 * n polls. The caller holds the port's
-// exchange lock. The wait also ends, false, on the engine's shutdown, on a close request for
-// the port, and when nothing is queued and the driver knows its device is gone: no answer can
-// come any more.
-bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit)
+// runs out: 0 allows 50 polls, -1 any number, n 10 * n polls. With fast pacing the limit is
+// the same as a time (50 polls: 4.9 s) and a line is taken the moment it is queued. The
+// caller holds the port's exchange lock. The wait also ends, false, on the engine's shutdown,
+// on a close request for the port, and when nothing is queued and the driver knows its
+// device is gone: no answer can come any more. Every line goes into the answer text; the
+// port's ledger says which final answer is this command's (one that an earlier command
+// still owes is not).
+bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, AnswerLedger::Kind kind,
+                          WaitEnd* end, WaitStages* stages)
 {
+    WaitEnd how = WaitEnd::Stopped;
     const uint32_t allowed = pollLimit == 0 ? DefaultPolls : static_cast<uint32_t>(pollLimit) * 10u;
+    const bool fast = FastPacing.load();
     PortSlot& slot = PortTable[port];
+    const uint64_t begun = Platform::MonotonicMs();
+    const uint64_t deadline = begun + (static_cast<uint64_t>(allowed) - 1) * PollPauseMs;
     std::string text;
+    bool ownPrompt = false;
+    if (stages != nullptr) {
+        text.swap(stages->Text);
+        ownPrompt = stages->OwnPrompt;
+    }
     bool result = false;
+    bool answered = false;
     uint32_t polls = 0;
     for (;;) {
         ModemPort* modem = slot.Port.load();
@@ -122,34 +211,75 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit)
         if (!line.empty()) {
             text += line;
             text += " | ";
-            if (line.find("OK") != std::string::npos) {
-                result = true;
+            const AnswerLedger::LineKind lineKind = AnswerLedger::Classify(line, fast);
+            // Before its prompt, a piece cannot have been sent: an OK then is an earlier
+            // command's.
+            const bool okBeforePrompt = stages != nullptr && stages->UntilPrompt && lineKind == AnswerLedger::LineKind::Final &&
+                                        line.find("ERROR") == std::string::npos;
+            if (okBeforePrompt) {
+                slot.Ledger.Settle(lineKind);
+            } else if (slot.Ledger.IsOwnFinal(lineKind, kind, ownPrompt)) {
+                answered = true;
+                how = WaitEnd::Final;
+                result = fast ? line == "OK" : line.find("OK") != std::string::npos;
                 break;
             }
-            if (line.find("ERROR") != std::string::npos) break;
+            if (stages != nullptr && stages->UntilPrompt && ownPrompt) {
+                how = WaitEnd::Prompt;
+                break;
+            }
         } else if (modem->DeviceGone()) {
+            how = WaitEnd::DeviceGone;
             break;
         }
         ++polls;
-        if (pollLimit != Unlimited && polls >= allowed) break;
-        Platform::SleepMs(PollPauseMs);
+        const bool outOfTime = fast ? Platform::MonotonicMs() >= deadline : polls >= allowed;
+        if (pollLimit != Unlimited && outOfTime) {
+            slot.Ledger.Unanswered(begun);
+            how = WaitEnd::OutOfTime;
+            break;
+        }
+        if (line.empty() || !fast) PollPause(modem);
     }
+    if (end != nullptr) *end = how;
+    if (how == WaitEnd::Prompt) {
+        stages->Text.swap(text);
+        stages->OwnPrompt = ownPrompt;
+        answer.clear();
+        return false;
+    }
+    if (answered) slot.Ledger.Answered(kind, ownPrompt);
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
     answer.swap(text);
     return result;
 }
 
-bool ATComm::SendOneItem()
+void ATComm::PollPause(ModemPort* modem)
+{
+    if (FastPacing.load())
+        modem->WaitForLine(PollPauseMs);
+    else
+        Platform::SleepMs(PollPauseMs);
+}
+
+bool ATComm::SendOneItem(int32_t worker)
 {
     SendItem item;
     {
         LockHolder hold(EngineLock);
-        if (SendQueue.empty()) return false;
-        item = std::move(SendQueue.front());
-        SendQueue.pop_front();
+        auto next = SendQueue.begin();
+        while (next != SendQueue.end() && !(ValidPort(next->Port) && Serves(worker, next->Port))) {
+            // A piece of a port number out of range is dropped by whoever comes to it first.
+            if (!ValidPort(next->Port)) break;
+            ++next;
+        }
+        if (next == SendQueue.end()) return false;
+        item = std::move(*next);
+        SendQueue.erase(next);
     }
     if (ShuttingDown.load() != 0 || item.Phone.empty() || item.Piece.empty() || !ValidPort(item.Port) ||
         !IsPortOpen(item.Port)) {
+        EndPiece(item, OutcomeQueue::Dropped);
         return false;
     }
 
@@ -157,26 +287,59 @@ bool ATComm::SendOneItem()
     LockHolder hold(slot.Exchange);
     ModemPort* modem = slot.Port.load();
     // A port closed, or being closed, while this waited for it: its pieces go silently.
-    if (modem == nullptr || slot.Closing.load() != 0) return false;
+    if (modem == nullptr || slot.Closing.load() != 0) {
+        EndPiece(item, OutcomeQueue::Dropped);
+        return false;
+    }
 
     TraceLog& log = TraceLog::Instance();
     std::string pdu;
-    if (!EncodeSMS(item.Phone.c_str(), item.Piece.c_str(), NationalMode.load(), pdu) || pdu.empty()) {
+    if (!EncodePart(item.Phone.c_str(), item.Piece.c_str(), item.Coding, NationalMode.load(), pdu) || pdu.empty()) {
         log.Print("EncodeSMS port:%d phone:%s msg:%s FAIL!", item.Port, item.Phone.c_str(), item.Piece.c_str());
         LastError.store(7);
+        EndPiece(item, OutcomeQueue::NotEncodable);
         return false;
     }
     char command[32];
     std::snprintf(command, sizeof command, "AT+CMGS=%03d", CmgsLength(pdu));
-    modem->WriteCommand(command, TerminatorCR);
-    modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ);
-
     std::string answer;
-    if (ResponseWait(item.Port, answer, SendWaitSeconds)) {
-        log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());
-        return true;
+    int32_t outcome = OutcomeQueue::NoAnswer;
+    int32_t cause = 0;
+    // A write given up (a close, the shutdown) or not taken by the line leaves nothing to
+    // wait for: the modem has at most part of the piece. Fast pacing writes the PDU only
+    // once the modem has prompted for it, as every peer does; a modem that gives no prompt
+    // gets ESC and the piece counts as unanswered.
+    WaitStages stages;
+    WaitEnd end = WaitEnd::Stopped;
+    bool sent = false;
+    bool written = WriteFirst(item.Port, command);
+    if (written && FastPacing.load()) {
+        stages.UntilPrompt = true;
+        sent = ResponseWait(item.Port, answer, PromptWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
+        stages.UntilPrompt = false;
+        written = end == WaitEnd::Prompt;
+        if (end == WaitEnd::OutOfTime) modem->WriteEscape(GiveUpFor(item.Port));
     }
-    LastError.store(5);
-    log.Print("Send Msg %s [%s] Fail", item.Phone.c_str(), item.Piece.c_str());
-    return false;
+    if (written && modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ, GiveUpFor(item.Port))) {
+        sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
+        // Unanswered within the bound: the modem may still be in its text entry, which ESC
+        // ends without sending.
+        if (end == WaitEnd::OutOfTime) modem->WriteEscape(GiveUpFor(item.Port));
+        outcome = PieceOutcome(sent, end, answer, cause);
+    } else if (end != WaitEnd::Stopped && end != WaitEnd::Prompt) {
+        // The prompt's wait ended the piece: a refusal instead of a prompt, no prompt at all.
+        outcome = PieceOutcome(sent, end, answer, cause);
+    } else if (modem->DeviceGone()) {
+        outcome = OutcomeQueue::DeviceGone;
+    } else if (GiveUpFor(item.Port)()) {
+        outcome = OutcomeQueue::CutOff;
+    }
+    if (outcome == OutcomeQueue::Sent) {
+        log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());
+    } else {
+        LastError.store(5);
+        log.Print("Send Msg %s [%s] Fail", item.Phone.c_str(), item.Piece.c_str());
+    }
+    EndPiece(item, outcome, cause);
+    return outcome == OutcomeQueue::Sent;
 }

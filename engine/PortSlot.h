@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/AnswerLedger.h"
+#include "engine/EngineLimits.h"
 #include "support/Lock.h"
 
 class ModemPort;
@@ -15,8 +17,13 @@ class ModemPort;
 // Closing counts the threads waiting to close the port: a running exchange sees it at its
 // next poll and ends, so a closer waits about 100 ms at most, never behind a whole 60 s
 // send wait. Port is read without the lock only to test whether the port is open.
+// CloseRequests counts this port's entries in the engine's close queue (changed under the
+// engine's lock): a write that waits for a busy line gives up when one comes.
+// Ledger pairs answers with commands; guarded by Exchange.
 struct PortSlot {
     Lock Exchange;
     std::atomic<ModemPort*> Port{nullptr};
     std::atomic<int32_t> Closing{0};
+    std::atomic<int32_t> CloseRequests{0};
+    AnswerLedger Ledger{2ull * SendWaitSeconds * 1000};
 };

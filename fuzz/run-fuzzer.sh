@@ -15,7 +15,7 @@ mkdir -p "$work/corpus" "$work/artifacts"
 log=$work/last-run.log
 : >"$work/started"
 
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+nice -n 10 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$@" "$work/corpus" "$seeds" >"$log" 2>&1 </dev/null
 rc=$?
 

@@ -1,14 +1,16 @@
 /*
  * Morvik: SMS over GSM modems on serial ports.
  *
- * The twelve functions of the library, for hosts in C and C++. On Windows the library is
- * Morvik.dll (names undecorated, ordinals 1 to 12 in the order below; 32-bit builds use
- * __stdcall); on Linux it is libmorvik.so.1.
+ * The functions of the library, for hosts in C and C++: the classic twelve (ordinals 1 to
+ * 12) and the per-message outcomes (13 to 15). On Windows the library is Morvik.dll (names
+ * undecorated, ordinals in the order below; 32-bit builds use __stdcall); on Linux it is
+ * libmorvik.so.1.
  *
  * Port n (0 to 31) is the serial device COM(n + 1). Texts are NUL-terminated bytes in the
  * system's ANSI code page (UTF-8 on Linux); a null pointer counts as an empty text. Results:
- * 1 done or accepted, 0 refused or failed. Sending is asynchronous: SendSms only queues, and
- * the outcome of a send reaches the host only through GetSmsError and the trace log.
+ * 1 done or accepted, 0 refused or failed. Sending is asynchronous: SendSms only queues; the
+ * outcome of each message comes later, through GetSmsOutcome (and GetSmsError and the trace
+ * log, as always).
  *
  * Error codes of GetSmsError (one value for the whole process; successful calls never reset
  * it; refusals other than those below leave it unchanged):
@@ -90,6 +92,38 @@ MORVIK_API int32_t MORVIK_CALL SetSmsNationalMode(int32_t mode);
 /* 12. Shuts the engine down for the rest of the load: stops the worker, closes every port,
  * drops every queued piece. May be called more than once. Always 1. */
 MORVIK_API int32_t MORVIK_CALL FreeSmsRes(void);
+
+/* Outcomes of GetSmsOutcome: how a message ended. A message is every SendSms call that
+ * returned 1; it has ended when each of its pieces has. The first piece that did not go
+ * decides the outcome; the pieces after it are still sent. */
+#define MORVIK_OUTCOME_SENT 1          /* every piece was answered OK */
+#define MORVIK_OUTCOME_REFUSED 2       /* the modem answered ERROR or +CMS/+CME ERROR (cause: its number, 0 for ERROR) */
+#define MORVIK_OUTCOME_NO_ANSWER 3     /* no answer within the send bound (60 s), or the line took no output */
+#define MORVIK_OUTCOME_DEVICE_GONE 4   /* the device went away (an unplugged USB modem) */
+#define MORVIK_OUTCOME_NOT_ENCODABLE 5 /* a piece could not be encoded */
+#define MORVIK_OUTCOME_DROPPED 6       /* dropped unsent: CloseSms of its port, ClearSmsSendBuf, FreeSmsRes, unload */
+#define MORVIK_OUTCOME_CUT_OFF 7       /* written, but the port's close or the shutdown ended the wait for its
+                                          answer: the modem may have sent it */
+
+/* The most unread outcomes the library keeps; beyond them the oldest are dropped and counted
+ * (GetSmsLostOutcomes). */
+#define MORVIK_OUTCOMES_KEPT 1000
+
+/* 13. Hands over the outcome of the oldest ended message not read yet and returns 1; 0 when
+ * none is waiting. Any pointer may be null. port and tag are those given to SendSms; sent is
+ * how many of its pieces went out, pieces how many it had; cause is the modem's error number
+ * for MORVIK_OUTCOME_REFUSED, else 0. Starts nothing; works with the trace log off and after
+ * FreeSmsRes (the messages it dropped are there as MORVIK_OUTCOME_DROPPED). Thread-safe: each
+ * outcome goes to one caller. */
+MORVIK_API int32_t MORVIK_CALL GetSmsOutcome(int32_t* port, int32_t* tag, int32_t* outcome, int32_t* sent,
+                                             int32_t* pieces, int32_t* cause);
+
+/* 14. How many pieces are queued or being sent for the port (0 to 31), or for all ports (-1);
+ * -1 for any other port number. 0 means that every message queued so far has its outcome. */
+MORVIK_API int32_t MORVIK_CALL GetSmsPending(int32_t port);
+
+/* 15. How many outcomes were dropped unread because more than MORVIK_OUTCOMES_KEPT waited. */
+MORVIK_API int32_t MORVIK_CALL GetSmsLostOutcomes(void);
 
 #ifdef __cplusplus
 }

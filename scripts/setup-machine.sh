@@ -3,8 +3,12 @@
 # are missing. Runs as root (or through sudo); safe to run again.
 set -euo pipefail
 
-native=(cmake ninja-build g++ make googletest python3 procps)
+native=(cmake ninja-build g++ make googletest python3 procps netcat-openbsd socat)
 fuzz=(cmake ninja-build clang libclang-rt-14-dev llvm)
+# The bindings' tests and the packages: Mono's C# compiler, Free Pascal (its sources give
+# the Windows run-time units), pytest in a virtual environment, pkg-config, dpkg-shlibdeps.
+bindings=(mono-mcs fp-compiler fp-units-rtl fpc-source python3-pytest python3-venv python3-setuptools
+          python3-wheel pkgconf dpkg-dev)
 packages=(
   "${native[@]}" gcc-multilib
   libbenchmark-dev
@@ -14,6 +18,7 @@ packages=(
   wine wine64 wine32:i386
   gammu python3-gammu
   locales
+  "${bindings[@]}"
 )
 # --native: only what the Linux library, its tools and the demo need; --fuzz: only what
 # the fuzz targets need.

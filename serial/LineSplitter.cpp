@@ -36,6 +36,11 @@ LineSplitter::Positions LineSplitter::CurrentPositions() const
     return Positions{FillPos, ScanPos, LineStart};
 }
 
+std::string LineSplitter::PendingBytes() const
+{
+    return std::string(LineBuffer + LineStart, static_cast<size_t>(FillPos - LineStart));
+}
+
 bool LineSplitter::Append(const char* bytes, int32_t count)
 {
     if (bytes == nullptr || count < 1)

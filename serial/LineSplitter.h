@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "serial/LineReceiver.h"
 
@@ -34,6 +35,8 @@ public:
         int32_t LineStart;
     };
     Positions CurrentPositions() const;
+    // The bytes of the line that has begun but not ended yet.
+    std::string PendingBytes() const;
 
 private:
     bool DelimiterEndsAt(int32_t position) const;

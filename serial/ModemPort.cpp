@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "serial/LineSplitter.h"
 #include "serial/SerialPort.h"
 #include "support/Platform.h"
 #include "support/TraceLog.h"
@@ -32,6 +31,7 @@ bool ModemPort::Open(int32_t portNumber, int32_t baud, char parity, int32_t data
             return false;
         }
     }
+    Driver->SetFastPacing(FastPacing.load());
     const int32_t comNumber = portNumber + 1;
     const int32_t result = Driver->InitPort(this, comNumber, baud, parity, dataBits, stopBits, EventMask);
     TraceLog::Instance().Print("InitPort COM%d baud:%d parity:'%c' databit:%d stopbit:%d Ret:%d",
@@ -40,16 +40,7 @@ bool ModemPort::Open(int32_t portNumber, int32_t baud, char parity, int32_t data
         Close();
         return false;
     }
-    if (!Splitter) {
-        try {
-            Splitter.reset(new LineSplitter(*this));
-        } catch (...) {
-            Close();
-            return false;
-        }
-    }
-    Splitter->Reset();
-    Splitter->SetDelimiter("\r\n", 2);
+    Lines.Restart();
     if (!Driver->Start()) {
         Close();
         return false;
@@ -63,23 +54,35 @@ bool ModemPort::Close()
         Driver->Stop();
         Driver.reset();
     }
-    Splitter.reset();
     OpenPortNumber.store(-1);
     return true;
 }
 
-std::string ModemPort::TakeLine()
+void ModemPort::SetFastPacing(bool fast)
 {
-    std::string line;
-    LockHolder hold(QueueLock);
-    if (!LineQueue.empty()) {
-        line.swap(LineQueue.front());
-        LineQueue.pop_front();
-    }
-    return line;
+    FastPacing.store(fast);
+    if (Driver)
+        Driver->SetFastPacing(fast);
 }
 
-bool ModemPort::WriteCommand(const char* text, int32_t terminator)
+std::string ModemPort::TakeLine() { return Lines.TakeLine(); }
+
+ModemPort::Unread ModemPort::TakeUnread() { return Lines.TakeUnread(); }
+
+bool ModemPort::WaitForLine(uint32_t milliseconds) { return Lines.WaitForLine(milliseconds); }
+
+bool ModemPort::WriteEscape(const GiveUp& giveUp)
+{
+    if (!Driver)
+        return true;
+    const char escape = 27;
+    if (!WriteChunk(&escape, 1, giveUp))
+        return false;
+    TraceLog::Instance().Print("WRITE: <ESC>");
+    return true;
+}
+
+bool ModemPort::WriteCommand(const char* text, int32_t terminator, const GiveUp& giveUp)
 {
     if (!Driver)
         return true;
@@ -95,7 +98,7 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator)
 
     for (int32_t offset = 0; offset < total;) {
         const int32_t chunk = total - offset < ChunkSize ? total - offset : ChunkSize;
-        if (!WriteChunk(work + offset, chunk))
+        if (!WriteChunk(work + offset, chunk, giveUp))
             return false;
         offset += chunk;
     }
@@ -104,15 +107,22 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator)
 }
 
 // Hands one chunk to the driver, waiting while it is busy with the previous one. The wait
-// ends when the driver finds its device gone or when the driver has stayed busy for far
-// longer than any write of its own can take (its event thread no longer serves writes).
-bool ModemPort::WriteChunk(const char* bytes, int32_t count)
+// ends when the write is given up, when the driver finds its device gone, or when the
+// driver has stayed busy for far longer than any write of its own can take (its event
+// thread no longer serves writes). giveUp is asked before every pause, so a close or a
+// shutdown ends the wait within one pause.
+bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp)
 {
     const uint64_t start = Platform::MonotonicMs();
     for (;;) {
         int32_t answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         if (answer == SerialPort::WriteBusy) {
-            Platform::SleepMs(BusyPauseMs);
+            if (giveUp && giveUp())
+                return false;
+            if (FastPacing.load())
+                Driver->WaitHandOffEnd(BusyPauseMs);
+            else
+                Platform::SleepMs(BusyPauseMs);
             answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         }
         if (answer == SerialPort::WriteAccepted)
@@ -136,34 +146,5 @@ int32_t ModemPort::PortNumber() const
 
 void ModemPort::OnByte(uint8_t byte, int32_t)
 {
-    if (Splitter) {
-        const char c = static_cast<char>(byte);
-        Splitter->Append(&c, 1);
-    }
-}
-
-void ModemPort::OnLine(const char* bytes, int32_t count, bool complete)
-{
-    if (count <= 0 || !complete)
-        return;
-    char work[LongestLine + 1];
-    int32_t length = count < LongestLine ? count : LongestLine;
-    std::memcpy(work, bytes, static_cast<size_t>(length));
-    work[length] = '\0';
-    // A line end is LF, or CR LF; a CR alone stays.
-    if (length > 0 && work[length - 1] == '\n') {
-        work[--length] = '\0';
-        if (length > 0 && work[length - 1] == '\r')
-            work[--length] = '\0';
-    }
-    if (length == 0)
-        return;
-    // The text ends at the first NUL: a line that begins with one is queued empty.
-    try {
-        std::string line(work);
-        LockHolder hold(QueueLock);
-        LineQueue.push_back(std::move(line));
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the line is dropped.
-    }
+    Lines.OnByte(byte);
 }

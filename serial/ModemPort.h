@@ -3,36 +3,55 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "serial/ByteReceiver.h"
-#include "serial/LineReceiver.h"
-#include "support/Lock.h"
+#include "serial/ReceivedLines.h"
 
-class LineSplitter;
 class SerialPort;
 
 // The engine's channel to the modem on one serial port: writes commands in chunks of at
-// most 12 bytes and keeps the received lines, without their line ends, in LineQueue.
-class ModemPort : public ByteReceiver, public LineReceiver {
+// most 12 bytes and keeps the received lines (ReceivedLines).
+class ModemPort : public ByteReceiver {
 public:
+    // Asked while a write waits for the driver: true when the write is to be given up (the
+    // port is being closed, the engine shuts down).
+    using GiveUp = std::function<bool()>;
+
+    using Unread = ReceivedLines::Unread;
+
     ModemPort();
     virtual ~ModemPort();
 
     bool Open(int32_t portNumber, int32_t baud, char parity, int32_t dataBits, int32_t stopBits);
     bool Close();
     std::string TakeLine();
-    bool WriteCommand(const char* text, int32_t terminator);
+    // Empties the line queue and the line begun, and returns what they held.
+    Unread TakeUnread();
+    // False when the text and its terminator could not all be handed to the driver (given up,
+    // the device gone, the driver stuck): the modem then has only part of it, or none.
+    bool WriteCommand(const char* text, int32_t terminator, const GiveUp& giveUp = GiveUp());
+    // Writes ESC (byte 27) alone: ends a text entry that the modem may still be in.
+    bool WriteEscape(const GiveUp& giveUp = GiveUp());
 
     // True once the driver knows that the device has gone away (an unplugged USB modem)
     // or can no longer write: waits on this port need not go on.
     bool DeviceGone() const;
 
+    // Fast pacing: a write hands its next chunk over the moment the driver has written the
+    // one before, instead of pausing 100 ms whenever the driver is busy. Off by default.
+    void SetFastPacing(bool fast);
+    // Waits until a line has been queued since the last wait (or one is queued), at most
+    // milliseconds; true when one came.
+    bool WaitForLine(uint32_t milliseconds);
+
     int32_t PortNumber() const;
 
     static constexpr uint32_t EventMask = 9;
-    static constexpr int32_t LongestLine = 1023;
+    static constexpr int32_t LongestLine = ReceivedLines::LongestLine;
     static constexpr int32_t LongestCommand = 1023;
     static constexpr int32_t ChunkSize = 12;
     static constexpr uint32_t BusyPauseMs = 100;
@@ -40,6 +59,7 @@ public:
     // above the driver's own bound for writing a chunk (1000 ms per byte plus 1000 ms).
     static constexpr uint64_t BusyLimitMs = 30000;
     static constexpr int32_t CtrlZ = 1;
+    static constexpr const char* Prompt = ReceivedLines::Prompt;
 
 private:
     ModemPort(const ModemPort&) = delete;
@@ -47,13 +67,10 @@ private:
 
     // Called by the driver's event thread for every byte read.
     void OnByte(uint8_t byte, int32_t comNumber) override;
-    // Called by the splitter, on the event thread, for every line.
-    void OnLine(const char* bytes, int32_t count, bool complete) override;
-    bool WriteChunk(const char* bytes, int32_t count);
+    bool WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp);
 
-    std::deque<std::string> LineQueue;
-    Lock QueueLock;
-    std::unique_ptr<LineSplitter> Splitter;
+    ReceivedLines Lines;
+    std::atomic<bool> FastPacing{false};
     // Declared last, so that it is destroyed first: its event thread ends before the
     // splitter and the queue it feeds go.
     std::unique_ptr<SerialPort> Driver;

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "serial/LineRate.h"
 #include "serial/LineSettings.h"
 #include "support/Platform.h"
 #include "support/SettingsFile.h"
@@ -48,31 +49,6 @@ void ReplaceRequest(int& fd)
     fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
-struct Speed {
-    int32_t Baud;
-    speed_t Code;
-};
-
-const Speed Speeds[] = {
-    {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200}, {300, B300},
-    {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400}, {4800, B4800}, {9600, B9600},
-    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
-    {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600},
-    {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000},
-    {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
-};
-
-bool SpeedFor(int32_t baud, speed_t& code)
-{
-    for (const Speed& speed : Speeds) {
-        if (speed.Baud == baud) {
-            code = speed.Code;
-            return true;
-        }
-    }
-    return false;
-}
-
 tcflag_t SizeFlag(int32_t dataBits)
 {
     switch (dataBits) {
@@ -81,6 +57,45 @@ tcflag_t SizeFlag(int32_t dataBits)
     case 7: return CS7;
     default: return CS8;
     }
+}
+
+// The line as the driver needs it, whatever the settings: raw (bytes pass unchanged both
+// ways, no echo, no line editing, no signals), without flow control, modem-status lines
+// ignored, DTR dropped at the last close (as Windows drops it). The frame and the rate stay
+// those of current.
+termios RawLine(const termios& current)
+{
+    termios line = current;
+    const tcflag_t frame = current.c_cflag & (CSIZE | PARENB);
+    ::cfmakeraw(&line);
+    line.c_cflag = (line.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB | CRTSCTS)) | frame | CLOCAL | CREAD | HUPCL;
+    line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | IGNPAR | INPCK);
+    // With a parity, a byte that fails it arrives as NUL.
+    if ((line.c_cflag & PARENB) != 0)
+        line.c_iflag |= INPCK;
+    line.c_cc[VMIN] = 1;
+    line.c_cc[VTIME] = 0;
+    return line;
+}
+
+// raw with the frame of wanted.
+termios FramedLine(const termios& raw, const LineSettings& wanted)
+{
+    termios line = raw;
+    line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    line.c_cflag |= SizeFlag(wanted.DataBits);
+    if (wanted.Parity != 'N')
+        line.c_cflag |= PARENB;
+    if (wanted.Parity == 'O' || wanted.Parity == 'M')
+        line.c_cflag |= PARODD;
+    if (wanted.Parity == 'M' || wanted.Parity == 'S')
+        line.c_cflag |= CMSPAR;
+    if (wanted.StopBits == 2)
+        line.c_cflag |= CSTOPB;
+    line.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+    if (wanted.Parity != 'N')
+        line.c_iflag |= INPCK;
+    return line;
 }
 
 int RemainingMs(uint64_t deadline)
@@ -188,43 +203,37 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
 
     // Nothing to apply for the event mask, the queue sizes and the time-outs: the event
     // thread polls for input, and the write time-outs are counted by SendPending.
-    termios line;
-    if (::tcgetattr(device, &line) != 0) {
+    termios previous;
+    if (::tcgetattr(device, &previous) != 0) {
         WriteReport("GetCommState()", static_cast<uint32_t>(errno));
     } else {
+        // The port is raw whatever the settings; settings that are refused leave it at
+        // its former frame and rate.
+        uint32_t previousRate = 0;
+        const bool rateKnown = LineRate::Get(device, previousRate);
+        const termios raw = RawLine(previous);
         LineSettings wanted;
-        speed_t speed = B0;
+        bool applied = false;
         if (!wanted.Parse(settings)) {
             WriteReport("BuildCommDCB()", EINVAL);
-        } else if (!SpeedFor(wanted.Baud, speed)) {
-            WriteReport("SetCommState()", EINVAL);
         } else {
-            ::cfmakeraw(&line);
-            line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
-            line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
-            line.c_cflag |= CLOCAL | CREAD | SizeFlag(wanted.DataBits);
-            if (wanted.Parity != 'N')
-                line.c_cflag |= PARENB;
-            if (wanted.Parity == 'O' || wanted.Parity == 'M')
-                line.c_cflag |= PARODD;
-            if (wanted.Parity == 'M' || wanted.Parity == 'S')
-                line.c_cflag |= CMSPAR;
-            if (wanted.StopBits == 2)
-                line.c_cflag |= CSTOPB;
-            line.c_cc[VMIN] = 1;
-            line.c_cc[VTIME] = 0;
-            ::cfsetispeed(&line, speed);
-            ::cfsetospeed(&line, speed);
-            if (::tcsetattr(device, TCSANOW, &line) != 0) {
+            const termios line = FramedLine(raw, wanted);
+            applied = ::tcsetattr(device, TCSANOW, &line) == 0 &&
+                      LineRate::Set(device, static_cast<uint32_t>(wanted.Baud));
+            if (!applied)
                 WriteReport("SetCommState()", static_cast<uint32_t>(errno));
-            } else {
-                // DTR and RTS on. A device without modem-control lines (a pty) refuses
-                // with ENOTTY or EINVAL; that is its nature, not a failure.
-                int lines = TIOCM_DTR | TIOCM_RTS;
-                if (::ioctl(device, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL)
-                    WriteReport("SetCommState()", static_cast<uint32_t>(errno));
-            }
         }
+        if (!applied) {
+            if (::tcsetattr(device, TCSANOW, &raw) != 0)
+                WriteReport("SetCommState()", static_cast<uint32_t>(errno));
+            else if (rateKnown)
+                LineRate::Set(device, previousRate);
+        }
+        // DTR and RTS on. A device without modem-control lines (a pty) refuses with
+        // ENOTTY or EINVAL; that is its nature, not a failure.
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        if (::ioctl(device, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL)
+            WriteReport("SetCommState()", static_cast<uint32_t>(errno));
     }
     ::tcflush(device, TCIOFLUSH);
     return 1;
@@ -249,7 +258,7 @@ bool SerialPort::Start()
 
 void SerialPort::Stop()
 {
-    WriteLength.store(0);
+    EndHandOff();
     EndEventThread();
     if (Os->EndRequest >= 0)
         ResetRequest(Os->EndRequest);
@@ -272,6 +281,9 @@ void SerialPort::CloseDevice()
         return;
     PortOpen.store(false);
     ::ioctl(Os->Device, TIOCNXCL);
+    // Output that the line never took (a modem that dropped CTS) would hold the close for
+    // the driver's closing wait, up to 30 s on serial devices.
+    ::tcflush(Os->Device, TCOFLUSH);
     ::close(Os->Device);
     Os->Device = -1;
 }
@@ -339,7 +351,8 @@ void SerialPort::ReceiveBytes()
             }
         }
         if (queued <= 0) {
-            Platform::SleepMs(PauseMs);
+            if (!FastPacing.load())
+                Platform::SleepMs(PauseMs);
             return;
         }
         uint8_t byte = 0;
@@ -414,7 +427,7 @@ void SerialPort::SendPending()
     }
     if (waitFailed)
         ReportFailure("GetOverlappedResults() in WriteFile()", waitCode);
-    WriteLength.store(0);
+    EndHandOff();
 }
 
 std::string SerialPort::SystemErrorText(uint32_t code)

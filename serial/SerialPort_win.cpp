@@ -4,7 +4,21 @@
 
 #include <process.h>
 
+#include <memory>
 #include <new>
+
+#include "support/ModuleCode.h"
+
+namespace {
+
+// What an outstanding comm-event wait writes when it ends: its record, whose event it sets
+// last, and the events that occurred.
+struct CommWait {
+    OVERLAPPED Overlapped = {};
+    DWORD Events = 0;
+};
+
+}  // namespace
 
 struct SerialPort::OsState {
     HANDLE ShutdownEvent = nullptr;
@@ -15,11 +29,9 @@ struct SerialPort::OsState {
     OVERLAPPED Overlapped = {};
     // The comm-event wait has a record of its own, whose event is CommEvent: the wait may
     // still be outstanding while a read or a write runs, and a record serves one operation
-    // at a time. The record and CommEvents are written by the outstanding wait when it
-    // ends, so they live as long as the driver, and a wait still outstanding at the close
-    // is cancelled and awaited first.
-    OVERLAPPED CommOverlapped = {};
-    DWORD CommEvents = 0;
+    // at a time. A wait still outstanding at the close is cancelled and awaited first; one
+    // that does not end keeps the record (see CloseDevice), and InitPort makes a new one.
+    std::unique_ptr<CommWait> Comm{new CommWait};
     bool CommWaitPending = false;
     COMMTIMEOUTS Timeouts = {};
     DCB Dcb = {};
@@ -50,7 +62,8 @@ SerialPort::SerialPort() : Os(new OsState) {}
 SerialPort::~SerialPort()
 {
     Stop();
-    ReleaseEvent(Os->CommOverlapped.hEvent);
+    if (Os->Comm)
+        ReleaseEvent(Os->Comm->Overlapped.hEvent);
     ReleaseEvent(Os->Overlapped.hEvent);
     ReleaseEvent(Os->WriteEvent);
     ReleaseEvent(Os->ShutdownEvent);
@@ -66,12 +79,16 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
         LockHolder hold(PortLock);
         CloseDevice();
     }
-    ReplaceEvent(Os->CommOverlapped.hEvent);
+    if (!Os->Comm)
+        Os->Comm.reset(new (std::nothrow) CommWait);
+    if (!Os->Comm)
+        return 0;
+    ReplaceEvent(Os->Comm->Overlapped.hEvent);
     ReplaceEvent(Os->Overlapped.hEvent);
     ReplaceEvent(Os->WriteEvent);
     ReplaceEvent(Os->ShutdownEvent);
     Os->WaitSet[0] = Os->ShutdownEvent;
-    Os->WaitSet[1] = Os->CommOverlapped.hEvent;
+    Os->WaitSet[1] = Os->Comm->Overlapped.hEvent;
     Os->WaitSet[2] = Os->WriteEvent;
     Owner = owner;
     ComNumber = comNumber;
@@ -79,7 +96,7 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
     LockHolder hold(PortLock);
     // Without its events the event thread could never be ended.
     if (Os->ShutdownEvent == nullptr || Os->WriteEvent == nullptr ||
-        Os->CommOverlapped.hEvent == nullptr || Os->Overlapped.hEvent == nullptr)
+        Os->Comm->Overlapped.hEvent == nullptr || Os->Overlapped.hEvent == nullptr)
         return 0;
 
     const std::string path = Format("\\\\.\\COM%d", comNumber);
@@ -112,12 +129,27 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
     } else if (!GetCommState(port, &Os->Dcb)) {
         WriteReport("GetCommState()", GetLastError());
     } else {
+        // Without abort-on-error, which the port may keep from its last user: under it one
+        // framing, overrun or parity error ends every read and write with
+        // ERROR_OPERATION_ABORTED until the error is cleared.
         Os->Dcb.fDtrControl = DTR_CONTROL_ENABLE;
         Os->Dcb.fRtsControl = RTS_CONTROL_ENABLE;
-        if (!BuildCommDCBA(settings.c_str(), &Os->Dcb))
+        Os->Dcb.fAbortOnError = FALSE;
+        const DCB former = Os->Dcb;
+        bool applied = false;
+        if (!BuildCommDCBA(settings.c_str(), &Os->Dcb)) {
             WriteReport("BuildCommDCB()", GetLastError());
-        else if (!SetCommState(port, &Os->Dcb))
-            WriteReport("SetCommState()", GetLastError());
+        } else {
+            applied = SetCommState(port, &Os->Dcb) != FALSE;
+            if (!applied)
+                WriteReport("SetCommState()", GetLastError());
+        }
+        // Refused settings leave the former line, set again without abort-on-error.
+        if (!applied) {
+            Os->Dcb = former;
+            if (!SetCommState(port, &Os->Dcb))
+                WriteReport("SetCommState()", GetLastError());
+        }
     }
     PurgeComm(port, PurgeAll);
     return 1;
@@ -125,8 +157,9 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
 
 bool SerialPort::Start()
 {
-    // One event thread per driver, and none that no end request could reach.
-    if (Os->Thread != nullptr || Os->ShutdownEvent == nullptr)
+    // One event thread per driver, and none that no end request could reach nor without a
+    // record for its comm-event waits.
+    if (Os->Thread != nullptr || Os->ShutdownEvent == nullptr || !Os->Comm)
         return false;
     // Running is set before the thread exists, so that a Stop that comes before the thread
     // has run still waits for it.
@@ -142,28 +175,36 @@ bool SerialPort::Start()
 
 void SerialPort::Stop()
 {
-    WriteLength.store(0);
+    EndHandOff();
     EndEventThread();
     // The port first: its outstanding comm-event wait is awaited through CommEvent.
     CloseDevice();
-    for (HANDLE event : {Os->CommOverlapped.hEvent, Os->WriteEvent, Os->ShutdownEvent}) {
+    for (HANDLE event : {Os->Comm ? Os->Comm->Overlapped.hEvent : nullptr, Os->WriteEvent, Os->ShutdownEvent}) {
         if (event != nullptr)
             ResetEvent(event);
     }
 }
 
-// Waits for the thread's body to end (Running 0), never for the end of the thread itself:
-// while the library is being freed, the loader lock keeps a thread from ending. A thread
-// that has been ended from outside (at process exit) counts as ended.
+// Waits for the thread's body to end (Running 0) and for the thread to leave this module's
+// code, never for the end of the thread itself: while the library is being freed, the loader
+// lock keeps a thread from ending. A thread that has been ended from outside (at process
+// exit) counts as ended. Every wait of the body ends on the end request or on its own
+// time-out, so the body ends within about a second.
 void SerialPort::EndEventThread()
 {
     if (Os->Thread == nullptr)
         return;
     SetEvent(Os->ShutdownEvent);
+    bool ended = false;
     while (Running.load() != 0) {
-        if (WaitForSingleObject(Os->Thread, 1) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(Os->Thread, 1) == WAIT_OBJECT_0) {
+            ended = true;
             break;
+        }
     }
+    // Running's store is the body's last act; only returns follow it.
+    if (!ended)
+        AwaitThreadOutsideModule(Os->Thread, LeaveWaitMs);
     CloseHandle(Os->Thread);
     Os->Thread = nullptr;
     Running.store(0);
@@ -177,14 +218,24 @@ void SerialPort::CloseDevice()
     if (Os->CommWaitPending) {
         // A comm-event wait that is still outstanding writes its record and event mask when
         // it ends, and closing the port does not end it everywhere (Wine's goes on polling
-        // the device). A new event mask ends it at once; it is awaited before the close.
-        if (!HasOverlappedIoCompleted(&Os->CommOverlapped)) {
+        // the device). A new event mask ends it at once; it is awaited before the close. Its
+        // event, which it sets last, tells that it has ended.
+        const HANDLE ended = Os->Comm->Overlapped.hEvent;
+        bool over = WaitForSingleObject(ended, 0) == WAIT_OBJECT_0;
+        if (!over) {
             SetCommMask(Os->ComHandle, 0);
-            if (WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs) != WAIT_OBJECT_0) {
-                CancelIoEx(Os->ComHandle, &Os->CommOverlapped);
-                WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs);
-            }
+            over = WaitForSingleObject(ended, TimeoutMs) == WAIT_OBJECT_0;
         }
+        if (!over) {
+            CancelIoEx(Os->ComHandle, &Os->Comm->Overlapped);
+            over = WaitForSingleObject(ended, TimeoutMs) == WAIT_OBJECT_0;
+        }
+        // A wait that has not ended still writes the record and sets the event whenever it
+        // does: both are left to it for good (a few bytes and a handle). Wine runs the thread
+        // behind a wait only once the loader lock is free, so a wait begun while FreeLibrary
+        // unloads the library cannot end before this close, nor before the memory is freed.
+        if (!over)
+            static_cast<void>(Os->Comm.release());
         Os->CommWaitPending = false;
     }
     CloseHandle(Os->ComHandle);
@@ -200,7 +251,8 @@ void SerialPort::EventThread()
 {
     Running.store(1);
     const HANDLE port = Os->ComHandle;
-    const HANDLE commEvent = Os->CommOverlapped.hEvent;
+    CommWait& comm = *Os->Comm;
+    const HANDLE commEvent = comm.Overlapped.hEvent;
     if (port != INVALID_HANDLE_VALUE)
         PurgeComm(port, PurgeAll);
     for (;;) {
@@ -211,8 +263,8 @@ void SerialPort::EventThread()
         }
         if (port != INVALID_HANDLE_VALUE && !Os->CommWaitPending) {
             ResetEvent(commEvent);
-            Os->CommEvents = 0;
-            if (WaitCommEvent(port, &Os->CommEvents, &Os->CommOverlapped)) {
+            comm.Events = 0;
+            if (WaitCommEvent(port, &comm.Events, &comm.Overlapped)) {
                 COMSTAT status = {};
                 DWORD errors = 0;
                 bool readable;
@@ -244,7 +296,7 @@ void SerialPort::EventThread()
                 // Collected so that the next pass starts a new wait. A wait that ended in
                 // failure shows in the status read that follows.
                 DWORD unused = 0;
-                if (GetOverlappedResult(port, &Os->CommOverlapped, &unused, FALSE) ||
+                if (GetOverlappedResult(port, &comm.Overlapped, &unused, FALSE) ||
                     GetLastError() != ERROR_IO_INCOMPLETE)
                     Os->CommWaitPending = false;
             }
@@ -277,7 +329,8 @@ void SerialPort::ReceiveBytes()
             }
         }
         if (status.cbInQue == 0) {
-            Sleep(PauseMs);
+            if (!FastPacing.load())
+                Sleep(PauseMs);
             return;
         }
         unsigned char byte = 0;
@@ -335,8 +388,14 @@ void SerialPort::SendPending()
         if (!WriteFile(port, WriteBuffer, count, nullptr, &Os->Overlapped)) {
             const DWORD code = GetLastError();
             if (code == ERROR_IO_PENDING) {
+                // The write's time-outs end it, an end request sooner: a line that takes no
+                // output (a modem that dropped CTS) must not hold the close.
                 DWORD written = 0;
-                if (!GetOverlappedResult(port, &Os->Overlapped, &written, TRUE)) {
+                const HANDLE waits[2] = {Os->Overlapped.hEvent, Os->ShutdownEvent};
+                if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                    CancelIoEx(port, &Os->Overlapped);
+                    GetOverlappedResult(port, &Os->Overlapped, &written, TRUE);
+                } else if (!GetOverlappedResult(port, &Os->Overlapped, &written, FALSE)) {
                     waitFailed = true;
                     waitCode = GetLastError();
                 }
@@ -348,7 +407,7 @@ void SerialPort::SendPending()
     }
     if (waitFailed)
         ReportFailure("GetOverlappedResults() in WriteFile()", waitCode);
-    WriteLength.store(0);
+    EndHandOff();
 }
 
 std::string SerialPort::SystemErrorText(uint32_t code)
@@ -370,6 +429,10 @@ std::string SerialPort::SystemErrorText(uint32_t code)
     return result;
 }
 
+// Wine, when the far end hangs up, fails the comm calls and writes with ERROR_NOT_READY and
+// reads with ERROR_BROKEN_PIPE; Windows' USB serial drivers give the others once their device
+// has been removed. ERROR_OPERATION_ABORTED is not among them: a line error under
+// abort-on-error and a cancelled call give it, and the port goes on after both.
 bool SerialPort::IsGoneCode(uint32_t code)
 {
     switch (code) {
@@ -380,7 +443,6 @@ bool SerialPort::IsGoneCode(uint32_t code)
     case ERROR_GEN_FAILURE:
     case ERROR_BROKEN_PIPE:
     case 433:  // ERROR_NO_SUCH_DEVICE
-    case ERROR_OPERATION_ABORTED:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
         return true;

@@ -21,6 +21,10 @@ public:
     bool Release();
     // 0 when the thread has ended, 258 after the time-out, -1 when the wait failed.
     int32_t Wait(uint32_t milliseconds);
+    // 0 once the thread has returned from its entry and left this module's code, though it
+    // may not have ended yet (a Windows unload holds ending threads back); 258 after the
+    // time-out.
+    int32_t WaitLeft(uint32_t milliseconds);
     Termination Terminate();
 
     // The platform's error code of the last failed call on this thread.

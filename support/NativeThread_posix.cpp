@@ -112,6 +112,9 @@ int32_t NativeThread::Wait(uint32_t milliseconds)
     return 258;
 }
 
+// A thread that has ended has left; POSIX unloads can always wait for that.
+int32_t NativeThread::WaitLeft(uint32_t milliseconds) { return Wait(milliseconds) == 0 ? 0 : 258; }
+
 NativeThread::Termination NativeThread::Terminate() { return Termination::NotOffered; }
 
 int32_t NativeThread::LastError() { return errno; }

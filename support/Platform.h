@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The few operating-system services that shared code needs and that the standard
 // library does not give in the same form on both targets.
@@ -15,5 +16,9 @@ uint32_t CurrentThreadId();
 
 // Milliseconds of a monotonic clock, for bounding waits.
 uint64_t MonotonicMs();
+
+// The value of an environment variable of the process, empty when it is not set (the
+// process's own environment on Windows, also as changed while it runs).
+std::string EnvironmentText(const char* name);
 
 }  // namespace Platform

@@ -1,6 +1,10 @@
 #include "support/SettingsFile.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "support/ModuleFile.h"
+#include "support/Platform.h"
 
 namespace SettingsFile {
 
@@ -9,12 +13,10 @@ namespace {
 std::string BesideModule(const char* fileName)
 {
     try {
-        std::string path = ModuleFile::Path();
-        if (path.empty())
-            return path;
-        size_t cut = path.rfind(ModuleFile::Separator());
-        path.resize(cut == std::string::npos ? 0 : cut);
-        return path + ModuleFile::Separator() + fileName;
+        const std::string directory = HomeDirectory();
+        if (directory.empty())
+            return directory;
+        return directory + ModuleFile::Separator() + fileName;
     } catch (...) {
         return std::string();
     }
@@ -29,6 +31,29 @@ std::string ModuleDirectory()
         size_t cut = path.rfind(ModuleFile::Separator());
         path.resize(cut == std::string::npos ? 0 : cut);
         return path;
+    } catch (...) {
+        return std::string();
+    }
+}
+
+std::string HomeDirectory()
+{
+    try {
+        const std::string home = Platform::EnvironmentText(HomeVariable);
+        std::error_code error;
+        if (!home.empty() && std::filesystem::is_directory(home, error)) {
+            std::string absolute = std::filesystem::absolute(home, error).string();
+            if (!error && !absolute.empty()) {
+                while (absolute.size() > 1 && (absolute.back() == '/' || absolute.back() == '\\'))
+                    absolute.pop_back();
+                return absolute;
+            }
+        }
+        // The module's own path is known only when it has a directory part.
+        const std::string module = ModuleFile::Path();
+        if (module.empty())
+            return std::string();
+        return ModuleDirectory();
     } catch (...) {
         return std::string();
     }

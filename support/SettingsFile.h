@@ -3,14 +3,22 @@
 #include <cstdint>
 #include <string>
 
-// The settings file Morvik.ini beside the library's own module file, read with the rules of
-// the Windows profile reader (sections and keys without regard to case).
+// The settings file Morvik.ini beside the library's own module file (or in MORVIK_HOME), read
+// with the rules of the Windows profile reader (sections and keys without regard to case).
 namespace SettingsFile {
+
+// The environment variable that names the directory of Morvik.ini and MorvikOut.txt in place
+// of the library's own, for a library installed in a system directory.
+constexpr const char* HomeVariable = "MORVIK_HOME";
 
 // The directory of the library's own module file, without a trailing separator.
 std::string ModuleDirectory();
 
-// ModuleDirectory + separator + "Morvik.ini" and + "MorvikOut.txt"; empty when the module's
+// The directory of the two files: MORVIK_HOME when it names an existing directory (made
+// absolute), else ModuleDirectory; empty when neither is known.
+std::string HomeDirectory();
+
+// HomeDirectory + separator + "Morvik.ini" and + "MorvikOut.txt"; empty when the module's
 // path is unknown, so that no file is looked for in a directory that is not the library's.
 // The paths have no length limit here; where the platform's file calls refuse a long path,
 // the settings read as missing and the log stays closed.

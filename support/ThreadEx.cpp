@@ -208,6 +208,8 @@ void ThreadEx::ReleaseThread(bool mayWait)
     Current.reset();
 }
 
+bool ThreadEx::WaitLeft(uint32_t milliseconds) { return !Thread || Thread->WaitLeft(milliseconds) == 0; }
+
 bool ThreadEx::IsRunning() const { return ThreadHandle.load() != 0; }
 
 uintptr_t ThreadEx::ThreadHandleValue() const { return ThreadHandle.load(); }

@@ -29,6 +29,9 @@ public:
     // impossible): the handle is cleared and the flags are set and closed; the thread, if
     // it still runs, ends by itself and then touches nothing of this object.
     void Detach();
+    // For unloads that cannot wait for the thread's end: true once the thread has returned
+    // from its body and left this module's code (or none runs), false after the time-out.
+    bool WaitLeft(uint32_t milliseconds);
     // The number shown in the wrapper's lines for the running thread (the thread handle on
     // Windows, a per-start number elsewhere); 0 when none runs.
     uintptr_t ThreadHandleValue() const;

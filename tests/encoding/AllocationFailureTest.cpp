@@ -1,6 +1,8 @@
 // Runs the encoder with the n-th allocation failing, for every n, through a replacement of
 // the global operator new that this test program alone carries.
 
+#include "encoding/PartCutter.h"
+#include "encoding/PartEncoder.h"
 #include "encoding/PduEncoder.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,90 @@ TEST(EncodeSMSWithoutMemory, FailsCleanlyAtEveryAllocation)
         EXPECT_EQ(pdu, before) << "after " << allowed << " allocations";
     }
     EXPECT_GT(failures, 0);
+}
+
+TEST(EncodePartWithoutMemory, FailsCleanlyAtEveryAllocation)
+{
+    const std::string phone = "+4915112345678901234567";
+    PartCoding sevenBitPart;
+    sevenBitPart.SevenBit = true;
+    sevenBitPart.Count = 2;
+    sevenBitPart.Number = 1;
+    PartCoding ucs2Part = sevenBitPart;
+    ucs2Part.SevenBit = false;
+    PartCoding sevenBit;
+    sevenBit.SevenBit = true;
+    const struct {
+        const char* Name;
+        std::string Text;
+        PartCoding Coding;
+    } rows[] = {
+        {"7-bit part", std::string(150, 'x') + "[", sevenBitPart},
+        {"UCS-2 part", std::string(67, 'x'), ucs2Part},
+        {"7-bit", std::string(160, 'x'), sevenBit},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::string expected;
+        ASSERT_TRUE(EncodePart(phone.c_str(), row.Text.c_str(), row.Coding, 1, expected));
+        long failures = 0;
+        for (long allowed = 0;; ++allowed) {
+            ASSERT_LT(allowed, 1000) << "the encoder never got through";
+            std::string pdu = "kept as it was, long enough to be on the heap";
+            const std::string before = pdu;
+            bool encoded = false, threw = false;
+            AllocationsLeft.store(allowed);
+            try {
+                encoded = EncodePart(phone.c_str(), row.Text.c_str(), row.Coding, 1, pdu);
+            } catch (...) {
+                threw = true;
+            }
+            AllocationsLeft.store(-1);
+            EXPECT_FALSE(threw) << "after " << allowed << " allocations";
+            if (encoded) {
+                EXPECT_EQ(pdu, expected);
+                break;
+            }
+            ++failures;
+            EXPECT_EQ(pdu, before) << "after " << allowed << " allocations";
+        }
+        EXPECT_GT(failures, 0);
+    }
+}
+
+// The cut may throw, but only std::bad_alloc, and then leaves the caller's parts alone.
+TEST(CutPartsWithoutMemory, ThrowsBadAllocAndKeepsTheParts)
+{
+    const std::string text(400, 'x');
+    TextSettings settings;
+    settings.Concatenate = true;
+    settings.SevenBit = true;
+    std::vector<MessagePart> expected;
+    ASSERT_TRUE(CutParts(text.c_str(), settings, expected));
+    ASSERT_EQ(expected.size(), 3u);
+
+    for (long allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 10000) << "the cut never got through";
+        std::vector<MessagePart> parts(1);
+        parts[0].Text = "kept as it was, long enough to be on the heap";
+        bool cut = false, badAlloc = false;
+        AllocationsLeft.store(allowed);
+        try {
+            cut = CutParts(text.c_str(), settings, parts);
+        } catch (const std::bad_alloc&) {
+            badAlloc = true;
+        }
+        AllocationsLeft.store(-1);
+        if (cut) {
+            ASSERT_EQ(parts.size(), expected.size());
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                EXPECT_EQ(parts[i].Text, expected[i].Text);
+            break;
+        }
+        ASSERT_TRUE(badAlloc) << "after " << allowed << " allocations";
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts[0].Text, "kept as it was, long enough to be on the heap");
+    }
 }
 
 }  // namespace

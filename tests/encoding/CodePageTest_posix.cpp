@@ -1,11 +1,14 @@
 // Expectations of the Linux build, where texts are UTF-8.
 
 #include "CutExpectation.h"
+#include "PartExpectation.h"
 
 #include "encoding/AnsiCodePage.h"
 #include "encoding/PduEncoder.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -74,6 +77,43 @@ TEST(Utf8CodePage, CutsAtCharacterBoundaries)
     };
     for (const CutCase& row : rows)
         ExpectCut(row);
+}
+
+// Parts count UTF-16 units or septets, and never split a character: a surrogate pair stays
+// whole, an extension character stays with its escape.
+TEST(Utf8CodePage, PartsKeepCharactersWhole)
+{
+    const std::string a = "a", b = "b";
+    const TextSettings concatenate = Settings(true, false), both = Settings(true, true);
+    const PartCase rows[] = {
+        {"emoji across the part boundary", Repeat(a, 66) + Grin + Repeat(b, 10), concatenate, {66, 14}, false, true},
+        {"emoji ends the part", Repeat(a, 65) + Grin + Repeat(b, 10), concatenate, {69, 10}, false, true},
+        {"emoji in 7-bit mode", Repeat(a, 100) + Grin, both, {67, 37}, false, true},
+        {"euro, an extension character", Repeat(a, 159) + Euro, both, {153, 9}, true, true},
+        {"latin-1 of the alphabet", Repeat("\xC3\xA9", 161), both, {306, 16}, true, true},
+        {"cyrillic", Repeat("\xD0\x96", 71), both, {134, 8}, false, true},
+        {"70 cjk characters: one SMS", Repeat("\xE6\x97\xA5", 70), concatenate, {210}, false, false},
+        {"invalid bytes: one unit each", Repeat("\xFF", 71), concatenate, {67, 4}, false, true},
+    };
+    for (const PartCase& row : rows)
+        ExpectParts(row);
+}
+
+// Which texts convert with replacement characters: ill-formed UTF-8, but not a U+FFFD that
+// the text spells itself. A chosen code page changes nothing here.
+TEST(Utf8CodePage, TellsTextsThatNeedReplacement)
+{
+    struct Case {
+        std::string text;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"plain", false}, {"\xC3\xA9t\xC3\xA9", false}, {"\xEF\xBF\xBD", false}, {"\xF0\x9F\x98\x80", false},
+        {"\xC3", true},  {"a\xFF" "b", true},                {"\xED\xA0\x80", true}, {"\xC0\xAF", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.replaced, AnsiCodePage::NeedsReplacement(c.text.data(), c.text.size())) << c.text;
+    EXPECT_TRUE(AnsiCodePage::Select(1251));
+    EXPECT_EQ(65001u, AnsiCodePage::Identifier());
 }
 
 }  // namespace

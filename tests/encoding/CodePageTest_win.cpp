@@ -2,6 +2,7 @@
 // under Wine by default, 932 (double-byte) with LC_ALL=ja_JP.UTF-8.
 
 #include "CutExpectation.h"
+#include "PartExpectation.h"
 
 #include "encoding/AnsiCodePage.h"
 #include "encoding/PduEncoder.h"
@@ -77,6 +78,21 @@ TEST(CodePage1252, EveryByteIsACharacter)
         ExpectCut(row);
 }
 
+// Parts count the units of the code page's characters: the euro sign and e acute are in the
+// 7-bit alphabet, c cedilla is not.
+TEST(CodePage1252, PartsCountTheConvertedCharacters)
+{
+    REQUIRE_CODE_PAGE(1252u);
+    const TextSettings both = Settings(true, true);
+    const PartCase rows[] = {
+        {"euro, an extension character", Repeat("a", 159) + "\x80", both, {153, 7}, true, true},
+        {"e acute", Repeat("\xE9", 161), both, {153, 8}, true, true},
+        {"c cedilla", Repeat("\xE7", 71), both, {67, 4}, false, true},
+    };
+    for (const PartCase& row : rows)
+        ExpectParts(row);
+}
+
 TEST(CodePage932, ConvertsDoubleByteCharacters)
 {
     REQUIRE_CODE_PAGE(932u);
@@ -107,6 +123,46 @@ TEST(CodePage932, NeverCutsADoubleByteCharacter)
     };
     for (const CutCase& row : rows)
         ExpectCut(row);
+}
+
+TEST(CodePage932, PartsNeverSplitADoubleByteCharacter)
+{
+    REQUIRE_CODE_PAGE(932u);
+    const std::string hiragana = "\x82\xA0", delta = "\x83\xA2";
+    const TextSettings concatenate = Settings(true, false), both = Settings(true, true);
+    const PartCase rows[] = {
+        {"only double-byte", Repeat(hiragana, 71), concatenate, {134, 8}, false, true},
+        {"odd start", "a" + Repeat(hiragana, 70), concatenate, {133, 8}, false, true},
+        {"70 double-byte characters: one SMS", Repeat(hiragana, 70), concatenate, {140}, false, false},
+        {"greek capital delta is 7-bit", Repeat(delta, 161), both, {306, 16}, true, true},
+    };
+    for (const PartCase& row : rows)
+        ExpectParts(row);
+}
+
+
+// A chosen code page replaces the system's for conversion, cut and the replacement check;
+// one the system does not know is refused and changes nothing.
+TEST(ChosenCodePage, Utf8ReplacesTheSystemsAndUnknownOnesAreRefused)
+{
+    struct Restore {
+        ~Restore() { AnsiCodePage::Select(0); }
+    } restore;
+    EXPECT_FALSE(AnsiCodePage::Select(12345));
+    EXPECT_EQ(GetACP(), AnsiCodePage::Identifier());
+
+    ASSERT_TRUE(AnsiCodePage::Select(65001));
+    EXPECT_EQ(65001u, AnsiCodePage::Identifier());
+    std::string hex;
+    ASSERT_TRUE(TextToUCS2Hex("\xD0\x9F\xD1\x80\xD0\xB8", hex));  // "При" in UTF-8
+    EXPECT_EQ("041F04400438", hex);
+    EXPECT_EQ(2u, AnsiCodePage::CharLength("\xD0\x9F", 2));
+    EXPECT_FALSE(AnsiCodePage::NeedsReplacement("\xD0\x9F\xEF\xBF\xBD", 5));
+    EXPECT_TRUE(AnsiCodePage::NeedsReplacement("\xD0", 1));
+    EXPECT_TRUE(AnsiCodePage::NeedsReplacement("a\xFF" "b", 3));
+
+    ASSERT_TRUE(AnsiCodePage::Select(0));
+    EXPECT_EQ(GetACP(), AnsiCodePage::Identifier());
 }
 
 }  // namespace

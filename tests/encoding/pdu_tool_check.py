@@ -31,6 +31,20 @@ ROWS = [
     (["+12a4", "Hi"], 2, "", "PHONE must be digits"),
     (["1" * 21, "Hi"], 2, "", "PHONE must be digits"),
     (["--help"], 0, None, ""),
+    # The [Text] choices: 7-bit, concatenated parts with their header, more than 255 parts.
+    (["--alphabet", "1", "+123456789", "Hi"], 0, "015 001100099121436587F900000102C834\n", ""),
+    (["--alphabet", "0", "--concatenate", "0", "+123456789", "Hi"], 0,
+     "017 001100099121436587F90008010400480069\n", ""),
+    (["--concatenate", "1", "--reference", "42", "12", "a" * 71], 0,
+     "149 005100029121000801" + "8C" + "0500032A0201" + "0061" * 67 + "\n"
+     "023 005100029121000801" + "0E" + "0500032A0202" + "0061" * 4 + "\n", ""),
+    (["--concatenate", "1", "12", "a" * 70], 0, "149 001100029121000801" + "8C" + "0061" * 70 + "\n", ""),
+    (["--concatenate", "1", "12", "`" * (255 * 67 + 1)], 1, "", "more than 255 parts"),
+    (["--alphabet"], 2, "", "--alphabet needs a value"),
+    (["--concatenate", "2", "12", "Hi"], 2, "", "--concatenate takes 0 or 1"),
+    (["--reference", "256", "12", "Hi"], 2, "", "--reference takes a number from 0 to 255"),
+    (["--reference", "-1", "12", "Hi"], 2, "", "--reference takes a number from 0 to 255"),
+    (["--reference"], 2, "", "--reference takes a number from 0 to 255"),
 ]
 
 
@@ -53,7 +67,7 @@ def main():
             problems.append(f"stdout {out!r}, not {stdout!r}")
         if stderr not in err:
             problems.append(f"stderr {err!r} lacks {stderr!r}")
-        if status != 0 and "--help" not in err:
+        if status == 2 and "--help" not in err:
             problems.append("a refusal should point to --help")
         if problems:
             failures += 1
@@ -61,7 +75,8 @@ def main():
 
     result = subprocess.run(command + ["--help"], capture_output=True, timeout=120)
     help_text = result.stdout.decode(errors="replace")
-    for needed in ("Usage: morvik-pdu", "--national 0|1", "LENGTH PDU", "AT+CMGS=%03d"):
+    for needed in ("Usage: morvik-pdu", "--national 0|1", "--concatenate 0|1", "--alphabet 0|1", "--reference N",
+                   "LENGTH PDU", "AT+CMGS=%03d"):
         if needed not in help_text:
             failures += 1
             print(f"FAIL --help lacks {needed!r}")

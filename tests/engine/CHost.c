@@ -33,6 +33,14 @@ int main(void)
     Expect(0, CancelSmsSend(0), "CancelSmsSend");
     Expect(0, SetSmsNationalMode(0), "SetSmsNationalMode");
     Expect(1, FreeSmsRes(), "FreeSmsRes again");
-    if (failures == 0) printf("all twelve functions linked and answered\n");
+    {
+        int32_t port = 99, tag = 99;
+        Expect(0, GetSmsOutcome(&port, &tag, NULL, NULL, NULL, NULL), "GetSmsOutcome with none waiting");
+        Expect(99, port, "GetSmsOutcome leaves the port when none is waiting");
+    }
+    Expect(0, GetSmsPending(-1), "GetSmsPending(-1)");
+    Expect(-1, GetSmsPending(32), "GetSmsPending(32)");
+    Expect(0, GetSmsLostOutcomes(), "GetSmsLostOutcomes");
+    if (failures == 0) printf("all fifteen functions linked and answered\n");
     return failures == 0 ? 0 : 1;
 }

@@ -22,17 +22,17 @@ TEST(E2eExports, LoadsAndFindsEveryFunctionByName)
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
 }
 
-TEST(E2eExports, OrdinalsOneToTwelveAreTheNamedFunctions)
+TEST(E2eExports, OrdinalsOneToFifteenAreTheNamedFunctions)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE, Isolated);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     if (!HostPlatform::HasOrdinals()) GTEST_SKIP() << "ordinals exist on Windows only";
-    for (int ordinal = 1; ordinal <= 12; ++ordinal) {
+    for (int ordinal = 1; ordinal <= MorvikExportCount; ++ordinal) {
         const char* name = MorvikExportNames[ordinal - 1];
         EXPECT_NE(nullptr, host.Module().ByOrdinal(ordinal)) << ordinal;
         EXPECT_EQ(host.Module().ByName(name), host.Module().ByOrdinal(ordinal)) << ordinal << " " << name;
     }
-    EXPECT_EQ(nullptr, host.Module().ByOrdinal(13));
+    EXPECT_EQ(nullptr, host.Module().ByOrdinal(MorvikExportCount + 1));
 }
 
 // Every refusal below comes before the engine start, so the log (switched on in the

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "EngineMode.h"
 #include "HostPlatform.h"
 #include "SimFixture.h"
 
@@ -147,6 +148,8 @@ TEST_F(E2eModem, FailedSendsSetCodeFiveAndTheNextMessageStillGoes)
         EXPECT_EQ(1, host->SendSms(0, 0, "+123456789", c.text));
         EXPECT_TRUE(host.WaitForLog(std::string("Send Msg +123456789 [") + c.text + "] Fail", 20000)) << c.mode;
         EXPECT_EQ(5, host->GetSmsError()) << c.mode;
+        // Without a prompt, fast pacing never writes the PDU.
+        if (EngineMode::FastPacing() && std::string(c.mode) == "error cmgs") continue;
         ASSERT_EQ(1u, Messages(1).size()) << c.mode;
         EXPECT_EQ(c.answer, Messages(1)[0].answer) << c.mode;
     }
@@ -205,6 +208,7 @@ TEST_F(E2eModem, AMissingDeviceGivesCodeFourAndQueuesNothing)
 // without a word.
 TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
 {
+    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1 (E2eFastMode covers it)";
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));
@@ -233,6 +237,75 @@ TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
     EXPECT_EQ(1, host->SendSms(0, 0, "+111", "Reopened"));
     EXPECT_EQ(2, host.Count("Open Port 0 Success "));
     EXPECT_TRUE(host.WaitForLog("Send Msg +111 [Reopened] Success", 20000));
+}
+
+// An opening right after a close request for the same port serves that close first, as the
+// worker would have, and then opens anew. Before: the opening ran its exchange while the
+// worker closed the port under it (code 6), and the host was left with a closed port.
+TEST_F(E2eModem, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
+{
+    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1";
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_EQ(1, host->OpenSms(1));
+    Sim.Clear();
+    ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
+    EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
+    ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
+
+    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "Queued before the close"));
+    EXPECT_EQ(1, host->CloseSms(0));
+    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ(0, host->GetSmsError());
+    EXPECT_EQ("", MissingInOrder(host.Log(), {"ClosePort 0 ", "Open Port 0 Success "}));
+
+    ASSERT_TRUE(host.WaitForLog("Send Msg +222 [Hold] Success", 20000));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "After the opening"));
+    EXPECT_TRUE(host.WaitForLog("Send Msg +111 [After the opening] Success", 20000));
+    EXPECT_EQ(1, host.Count("ClosePort 0 ")) << "nothing closed the port under the host";
+    EXPECT_EQ(0, host.Count("Send Msg +111 [Queued before the close]", true));
+}
+
+// A library installed where its users cannot write finds its settings and writes its log in
+// the directory that MORVIK_HOME names; unset, beside itself as always.
+TEST_F(E2eModem, MorvikHomeNamesTheDirectoryOfTheSettingsAndTheLog)
+{
+    HostDir::Settings logOff;
+    logOff.ToFile = 0;
+    HostDir home(MORVIK_LIBRARY_FILE);
+    HostPlatform::SetEnvironment("MORVIK_HOME", home.Path().c_str());
+    {
+        MorvikHost host(MORVIK_LIBRARY_FILE, logOff);
+        ASSERT_TRUE(host.Loaded()) << host.LoadError();
+        EXPECT_EQ(1, host->OpenSms(0));
+        EXPECT_EQ(0, host->GetSmsError());
+        EXPECT_FALSE(host.Dir().LogExists()) << "the settings beside the library are not read";
+        EXPECT_EQ("", MissingInOrder(home.LogLines(), {"Open Port 0 Success "}));
+        host->FreeSmsRes();
+    }
+    HostPlatform::SetEnvironment("MORVIK_HOME", "");
+}
+
+// [Text] CodePage=65001 makes a Windows host's texts UTF-8, as they are on Linux anyway: a
+// Cyrillic text goes out as it is, whatever the system's code page. A text whose bytes are
+// not all characters still goes, with a trace line that says so.
+TEST_F(E2eModem, CodePage65001ReadsTextsAsUtf8)
+{
+    HostDir::Settings settings;
+    settings.TextLines = {"CodePage=65001"};
+    MorvikHost host(MORVIK_LIBRARY_FILE, settings);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    Sim.Clear();
+    const std::string cyrillic = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // "Привет"
+    EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", cyrillic.c_str()));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "Half \xD0 a character"));
+    ASSERT_TRUE(WaitForMessages(1, 2, 20000));
+    EXPECT_EQ(cyrillic, Messages(1)[0].text);
+    EXPECT_EQ("Half \xEF\xBF\xBD a character", Messages(1)[1].text);
+    EXPECT_EQ(1, host.Count("SendSms port:0 phone:+4917012345: the text is not all in code page 65001; "
+                            "what is not is replaced"));
 }
 
 TEST_F(E2eModem, TwoPortsEachGetTheirOwnMessages)

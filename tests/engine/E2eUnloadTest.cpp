@@ -1,11 +1,12 @@
-// A host that leaves without FreeSmsRes while the worker waits for a silent modem's answer:
-// by unloading the library (FreeLibrary / dlclose) and by exiting with it loaded. Both
-// must end promptly, with the shutdown's lines in the log where its threads could still
-// write them.
+// A host that leaves without FreeSmsRes while the worker waits for a silent modem's answer,
+// or while it writes to a line that takes no more output: by unloading the library
+// (FreeLibrary / dlclose) and by exiting with it loaded. Each must end promptly, with the
+// shutdown's lines in the log where its threads could still write them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "HostPlatform.h"
@@ -40,10 +41,12 @@ class E2eUnload : public SimFixture {
 protected:
     // Runs the host in mode; returns the milliseconds from its t0 note to the end of the
     // step (t1 for unload, its exit for exit), or -1 on failure.
-    long long Run(HostDir& dir, const std::string& mode)
+    long long Run(HostDir& dir, const std::string& mode, bool stalled = false)
     {
         ChildProcess child;
-        EXPECT_TRUE(child.Start(HostLibrary::NativePath(MORVIK_UNLOAD_HOST), {dir.LibraryPath(), dir.Path(), mode}));
+        std::vector<std::string> arguments = {dir.LibraryPath(), dir.Path(), mode};
+        if (stalled) arguments.push_back("stalled");
+        EXPECT_TRUE(child.Start(HostLibrary::NativePath(MORVIK_UNLOAD_HOST), arguments));
         const bool opened = WaitUntil(
             [&] {
                 for (const std::string& line : dir.LogLines()) {
@@ -53,7 +56,7 @@ protected:
             },
             30000);
         EXPECT_TRUE(opened);
-        EXPECT_TRUE(Sim.SetMode(1, "silent"));
+        EXPECT_TRUE(Sim.SetMode(1, stalled ? "stall" : "silent"));
         std::ofstream(dir.FilePath("go")) << "go\n";
         int exitCode = -1;
         const bool ended = child.Wait(60000, exitCode);
@@ -87,14 +90,36 @@ TEST_F(E2eUnload, ExitingWithTheLibraryLoadedEndsPromptly)
     EXPECT_LT(ms, 8000) << "the exit must not wait for threads that are gone";
     const std::vector<std::string> log = dir.LogLines();
     if (HostPlatform::ExitEndsThreadsFirst()) {
-        // The library's threads are gone before it hears of the exit: only the exiting
-        // thread's lines can be written.
-        EXPECT_EQ("", MissingInOrder(log, {"ClosePort 0 "}));
+        // The library's threads are gone before it hears of the exit: it closes nothing
+        // itself (the system closes the device) and so logs no close.
+        EXPECT_EQ(0, static_cast<int>(std::count(log.begin(), log.end(), "ClosePort 0 ")));
         EXPECT_EQ(0, static_cast<int>(std::count(log.begin(), log.end(), "ATComm::ThreadFun End")));
     } else {
         EXPECT_EQ("", MissingInOrder(log, {"Send Msg +123 [Waiting] Fail", "ATComm::ThreadFun End", "ClosePort 0 "}));
     }
     for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
+}
+
+TEST_F(E2eUnload, UnloadingWhileALineTakesNoOutputStopsEverythingPromptly)
+{
+    HostDir dir(MORVIK_LIBRARY_FILE);
+    const long long ms = Run(dir, "unload", true);
+    std::printf("unload during a stalled write: %lld ms\n", ms);
+    ASSERT_GE(ms, 0);
+    EXPECT_LT(ms, 5000) << "the write must give up on the shutdown";
+    const std::vector<std::string> log = dir.LogLines();
+    EXPECT_EQ("", MissingInOrder(log, {"Send Msg +123 [Waiting] Fail", "ATComm::ThreadFun End", "ClosePort 0 "}));
+    for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
+}
+
+TEST_F(E2eUnload, ExitingWhileALineTakesNoOutputEndsPromptly)
+{
+    HostDir dir(MORVIK_LIBRARY_FILE);
+    const long long ms = Run(dir, "exit", true);
+    std::printf("process exit during a stalled write: %lld ms\n", ms);
+    ASSERT_GE(ms, 0);
+    EXPECT_LT(ms, 8000);
+    for (const std::string& line : dir.LogLines()) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
 }
 
 // An unload right after the first call, before the worker thread has begun. Under the

@@ -35,6 +35,9 @@ bool HostLibrary::Load(const std::string& path)
     all &= Resolve(*this, "CancelSmsSend", Functions.CancelSmsSend, LastError);
     all &= Resolve(*this, "SetSmsNationalMode", Functions.SetSmsNationalMode, LastError);
     all &= Resolve(*this, "FreeSmsRes", Functions.FreeSmsRes, LastError);
+    all &= Resolve(*this, "GetSmsOutcome", Functions.GetSmsOutcome, LastError);
+    all &= Resolve(*this, "GetSmsPending", Functions.GetSmsPending, LastError);
+    all &= Resolve(*this, "GetSmsLostOutcomes", Functions.GetSmsLostOutcomes, LastError);
     return all;
 }
 

@@ -16,6 +16,9 @@ bool LibrarySharesHostAllocator();
 bool ExitEndsThreadsFirst();
 // Each scenario needs a process of its own (see HostPlatform_win.cpp).
 bool ScenariosNeedOwnProcess();
+// Sets (or, with an empty value, removes) an environment variable of this process.
+void SetEnvironment(const char* name, const char* value);
+
 // A process can load the library again after a serial port was used in it (see
 // HostPlatform_win.cpp).
 bool ReloadsAfterAPortWasUsed();

@@ -1,5 +1,7 @@
 #include "HostPlatform.h"
 
+#include <cstdlib>
+
 namespace HostPlatform {
 
 const char* LibraryFileName() { return "libmorvik.so.1"; }
@@ -11,5 +13,13 @@ bool ExitEndsThreadsFirst() { return false; }
 bool ScenariosNeedOwnProcess() { return false; }
 bool ReloadsAfterAPortWasUsed() { return true; }
 Kept KeptPerUnload(bool) { return Kept(); }
+
+void SetEnvironment(const char* name, const char* value)
+{
+    if (*value == '\0')
+        unsetenv(name);
+    else
+        setenv(name, value, 1);
+}
 
 }  // namespace HostPlatform

@@ -1,5 +1,7 @@
 #include "HostPlatform.h"
 
+#include <windows.h>
+
 namespace HostPlatform {
 
 const char* LibraryFileName() { return "Morvik.dll"; }
@@ -25,5 +27,10 @@ bool ReloadsAfterAPortWasUsed() { return false; }
 // library, the two semaphores of its key table, about 2 KiB of heap. An unload without
 // FreeSmsRes adds the record of the worker, whose thread ends after the library is gone.
 Kept KeptPerUnload(bool freedFirst) { return Kept{freedFirst ? 4 : 6, 3072}; }
+
+void SetEnvironment(const char* name, const char* value)
+{
+    SetEnvironmentVariableA(name, *value == '\0' ? nullptr : value);
+}
 
 }  // namespace HostPlatform

@@ -4,7 +4,7 @@
 
 #include "Morvik.h"
 
-// The library's twelve functions as a host reaches them: pointers looked up at run time.
+// The library's functions as a host reaches them: pointers looked up at run time.
 struct MorvikApi {
     int32_t(MORVIK_CALL* OpenSms)(int32_t) = nullptr;
     int32_t(MORVIK_CALL* CloseSms)(int32_t) = nullptr;
@@ -18,11 +18,16 @@ struct MorvikApi {
     int32_t(MORVIK_CALL* CancelSmsSend)(int32_t) = nullptr;
     int32_t(MORVIK_CALL* SetSmsNationalMode)(int32_t) = nullptr;
     int32_t(MORVIK_CALL* FreeSmsRes)() = nullptr;
+    int32_t(MORVIK_CALL* GetSmsOutcome)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) = nullptr;
+    int32_t(MORVIK_CALL* GetSmsPending)(int32_t) = nullptr;
+    int32_t(MORVIK_CALL* GetSmsLostOutcomes)() = nullptr;
 };
 
 // The export names in ordinal order (ordinal = index + 1).
-constexpr const char* MorvikExportNames[12] = {
+constexpr int MorvikExportCount = 15;
+constexpr const char* MorvikExportNames[MorvikExportCount] = {
     "OpenSms",       "CloseSms",        "GetSmsError",     "GetSmsStatus",
     "SendSms",       "SetSmsReadProc",  "SetSmsDevType",   "ClearSmsSendBuf",
     "ClearSmsRecvBuf", "CancelSmsSend", "SetSmsNationalMode", "FreeSmsRes",
+    "GetSmsOutcome", "GetSmsPending",   "GetSmsLostOutcomes",
 };

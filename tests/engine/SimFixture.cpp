@@ -10,6 +10,7 @@ void SimFixture::SetUp()
     for (int com = 1; com <= 4; ++com) {
         if (SimClient::DevicePath(com).empty()) continue;
         Sim.SetMode(com, "normal");
+        Sim.Command("answers " + std::to_string(com));
         Sim.SetServiceCentre(com, ServiceCentre);
     }
     Sim.Clear();

@@ -1,8 +1,10 @@
-// A host that leaves without FreeSmsRes while a send waits on a silent modem:
-//   morvik-unload-host LIBRARY DIR unload|exit
-// It loads LIBRARY, opens port 0, waits for the file DIR/go (the test silences the modem
-// first), queues a message, waits until its PDU is written, notes the time in DIR/t0, and
-// then either unloads the library (noting DIR/t1 afterwards) or exits with it loaded.
+// A host that leaves without FreeSmsRes while a send waits on a silent modem, or on a line
+// that takes no more output:
+//   morvik-unload-host LIBRARY DIR unload|exit [stalled]
+// It loads LIBRARY, opens port 0, waits for the file DIR/go (the test silences the modem,
+// or stalls its line, first), queues a message, waits until its PDU is written (stalled:
+// until its AT+CMGS is written and the PDU's write has begun), notes the time in DIR/t0,
+// and then either unloads the library (noting DIR/t1 afterwards) or exits with it loaded.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineMode.h"
 #include "HostDir.h"
 #include "HostLibrary.h"
 
@@ -43,12 +46,14 @@ bool WaitFor(Condition condition, int timeoutMs)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: morvik-unload-host LIBRARY DIR unload|exit\n");
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "stalled")) {
+        std::fprintf(stderr, "usage: morvik-unload-host LIBRARY DIR unload|exit [stalled]\n");
         return 2;
     }
     const std::filesystem::path dir = argv[2];
     const std::string mode = argv[3];
+    const bool stalled = argc == 5;
+    const std::string written = stalled ? "WRITE: AT+CMGS=" : EngineMode::PieceUnderWay();
     // Not a static: on exit the library must still be loaded.
     HostLibrary* const module = new HostLibrary;
     HostLibrary& library = *module;
@@ -60,15 +65,16 @@ int main(int argc, char** argv)
     if (!WaitFor([&] { return std::filesystem::exists(dir / "go"); }, 30000)) return 5;
     if (library.Api().SendSms(0, 0, "+123", "Waiting") != 1) return 6;
     const std::string log = (dir / "MorvikOut.txt").string();
-    const bool written = WaitFor(
+    const bool seen = WaitFor(
         [&] {
             for (const std::string& line : ReadLogLines(log)) {
-                if (line.compare(0, 11, "WRITE: 0011") == 0) return true;
+                if (line.compare(0, written.size(), written) == 0) return true;
             }
             return false;
         },
         30000);
-    if (!written) return 7;
+    if (!seen) return 7;
+    if (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     Note(dir / "t0");
     if (mode == "unload") {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Checks the export table of the built library: exactly the twelve functions.
+# Checks the export table of the built library: exactly the twelve functions at ordinals
+# 1 to 12, then the later additions.
 #   check-exports.sh elf OBJDUMP NM LIBRARY     (Linux: dynamic symbols and SONAME)
-#   check-exports.sh pe  OBJDUMP LIBRARY        (Windows: names and ordinals 1..12, no
+#   check-exports.sh pe  OBJDUMP LIBRARY        (Windows: names and ordinals 1..15, no
 #                                                 runtime DLL imports beyond the system's)
 set -euo pipefail
 
 names=(OpenSms CloseSms GetSmsError GetSmsStatus SendSms SetSmsReadProc SetSmsDevType
-       ClearSmsSendBuf ClearSmsRecvBuf CancelSmsSend SetSmsNationalMode FreeSmsRes)
+       ClearSmsSendBuf ClearSmsRecvBuf CancelSmsSend SetSmsNationalMode FreeSmsRes
+       GetSmsOutcome GetSmsPending GetSmsLostOutcomes)
 fail=0
 
 case $1 in
@@ -15,7 +17,7 @@ case $1 in
     actual=$("$nm" -D --defined-only "$lib" | awk '{print $NF}' | sort)
     expected=$(printf '%s\n' "${names[@]}" | sort)
     if [ "$actual" != "$expected" ]; then
-      echo "FAIL: dynamic symbols of $lib differ from the twelve:"
+      echo "FAIL: dynamic symbols of $lib differ from the exported functions:"
       diff <(echo "$expected") <(echo "$actual") || true
       fail=1
     fi
@@ -54,5 +56,5 @@ case $1 in
   *) echo "usage: check-exports.sh elf|pe ..." >&2; exit 2 ;;
 esac
 
-if [ "$fail" -eq 0 ]; then echo "export table of $(basename "${!#}"): the twelve functions"; fi
+if [ "$fail" -eq 0 ]; then echo "export table of $(basename "${!#}"): the ${#names[@]} functions"; fi
 exit "$fail"

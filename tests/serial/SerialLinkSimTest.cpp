@@ -169,8 +169,8 @@ TEST_F(SerialLink, LineOf1025BytesIsQueuedAsItsFirst1023)
     EXPECT_TRUE(Sim.SetMode(1, "normal"));
 }
 
-// 9 data bits are refused by the settings parser everywhere. 12345 baud is refused when the
-// line settings are written by the POSIX driver; Wine's driver sets any speed on a pty.
+// 9 data bits are refused by the settings parser everywhere. A rate of 0 is refused by the
+// POSIX driver; Wine's may take it on a pty.
 TEST_F(SerialLink, RejectedLineSettingsAreReportedAndThePortOpens)
 {
     struct Row {
@@ -179,7 +179,7 @@ TEST_F(SerialLink, RejectedLineSettingsAreReportedAndThePortOpens)
         const char* Label;
         bool MayBeAccepted;
     };
-    for (const Row& row : {Row{9600, 9, "BuildCommDCB()", false}, Row{12345, 8, "SetCommState()", true}}) {
+    for (const Row& row : {Row{9600, 9, "BuildCommDCB()", false}, Row{0, 8, "SetCommState()", true}}) {
         SCOPED_TRACE(row.Label);
         SerialTest::TraceWatch trace;
         ModemPort modem;
@@ -191,7 +191,22 @@ TEST_F(SerialLink, RejectedLineSettingsAreReportedAndThePortOpens)
             EXPECT_EQ(reports, 1) << trace.Text();
             EXPECT_TRUE(HasReport(trace.Text(), row.Label, 1)) << trace.Text();
         }
-            EXPECT_TRUE(modem.WriteCommand("AT", 0));
+        EXPECT_TRUE(modem.WriteCommand("AT", 0));
+        EXPECT_TRUE(WaitForLine(modem, "OK", 10000)) << SeenText();
+        EXPECT_TRUE(modem.Close());
+    }
+}
+
+// The Windows rates without a termios constant, and any other, work on both platforms.
+TEST_F(SerialLink, RatesWithoutATermiosConstantWork)
+{
+    for (int32_t baud : {14400, 28800, 56000, 128000, 256000, 12345}) {
+        SCOPED_TRACE(baud);
+        SerialTest::TraceWatch trace;
+        ModemPort modem;
+        EXPECT_TRUE(modem.Open(Port1, baud, 'N', 8, 1));
+        EXPECT_EQ(trace.Count("WARNING"), 0) << trace.Text();
+        EXPECT_TRUE(modem.WriteCommand("AT", 0));
         EXPECT_TRUE(WaitForLine(modem, "OK", 10000)) << SeenText();
         EXPECT_TRUE(modem.Close());
     }

@@ -1,6 +1,7 @@
 // The POSIX driver and the modem port over a real pseudo-terminal: the test holds the
 // master side, the code under test opens the slave through Morvik.ini's [Devices] map.
 
+#include "serial/LineRate.h"
 #include "serial/ModemPort.h"
 #include "serial/SerialPort.h"
 
@@ -211,6 +212,48 @@ protected:
         }
     }
 
+    // The slave as a terminal leaves it for a shell: canonical, echoing, CR to LF, at speed.
+    void MakeCooked(speed_t speed)
+    {
+        termios line = {};
+        ASSERT_EQ(tcgetattr(Pty.Slave, &line), 0);
+        line.c_iflag |= ICRNL | IXON;
+        line.c_oflag |= OPOST | ONLCR;
+        line.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+        line.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+        line.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+        cfsetispeed(&line, speed);
+        cfsetospeed(&line, speed);
+        ASSERT_EQ(tcsetattr(Pty.Slave, TCSANOW, &line), 0);
+    }
+    void ExpectRawLine()
+    {
+        termios line = {};
+        ASSERT_EQ(tcgetattr(Pty.Slave, &line), 0);
+        EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(line.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF), 0u);
+        EXPECT_EQ(line.c_oflag & OPOST, 0u);
+        EXPECT_EQ(line.c_cflag & CRTSCTS, 0u);
+        EXPECT_EQ(line.c_cflag & (CLOCAL | CREAD | HUPCL), static_cast<tcflag_t>(CLOCAL | CREAD | HUPCL));
+        EXPECT_EQ(line.c_cc[VMIN], 1);
+    }
+    // Control bytes and line ends pass unchanged both ways, and nothing is echoed.
+    void ExpectBytesPassUnchanged(SerialPort& port)
+    {
+        ASSERT_TRUE(port.Start());
+        AwaitReading();
+        const std::string in = "\r\nOK\r\n\x03\x04\x11\x13\x1a\x7f\r";
+        Pty.Send(in);
+        EXPECT_TRUE(Received.WaitFor(in, 5000));
+        EXPECT_EQ(Received.Text(), in);
+        const std::string out = "AT\r\n\x1a\x03";
+        EXPECT_EQ(port.Write(out.data(), static_cast<uint8_t>(out.size())), SerialPort::WriteAccepted);
+        // The probes of AwaitReading would come first if they were echoed.
+        EXPECT_EQ(Joined(Pty.Receive(out.size(), 5000)), out);
+        EXPECT_EQ(Joined(Pty.Receive(1, 100)), "");
+        Received.Clear();
+    }
+
     PtyPair Pty;
     ByteLog Received;
 };
@@ -248,6 +291,74 @@ TEST_F(SerialPortPty, AppliesTheLineSettingsRawWithoutFlowControl)
     EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL), 0u);
     EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), 0u);
     EXPECT_EQ(line.c_oflag & OPOST, 0u);
+    // DTR drops when the port is closed; with a parity, bytes that fail it are caught.
+    EXPECT_NE(line.c_cflag & HUPCL, 0u);
+    EXPECT_NE(line.c_iflag & INPCK, 0u);
+    port.Stop();
+
+    ASSERT_EQ(port.InitPort(&Received, Com, 9600, 'N', 8, 1, ModemPort::EventMask), 1);
+    ASSERT_EQ(tcgetattr(Pty.Slave, &line), 0);
+    EXPECT_NE(line.c_cflag & HUPCL, 0u);
+    EXPECT_EQ(line.c_iflag & INPCK, 0u);
+    EXPECT_EQ(line.c_cflag & CSTOPB, 0u);
+}
+
+// Every rate that the device takes is set, also those without a B-constant (the Windows
+// rates 14400, 28800, 56000, 128000, 256000, or any other); the line is raw at each.
+TEST_F(SerialPortPty, AnyRateTheDeviceTakesIsSetOnARawLine)
+{
+    for (uint32_t rate : {9600u, 14400u, 28800u, 56000u, 115200u, 128000u, 256000u, 12345u, 4000000u}) {
+        SCOPED_TRACE(rate);
+        MakeCooked(B4800);
+        SerialTest::TraceWatch trace;
+        SerialPort port;
+        ASSERT_EQ(port.InitPort(&Received, Com, static_cast<int32_t>(rate), 'N', 8, 1, ModemPort::EventMask), 1);
+        EXPECT_EQ(trace.Count("WARNING"), 0) << trace.Text();
+        uint32_t now = 0;
+        ASSERT_TRUE(LineRate::Get(Pty.Slave, now));
+        EXPECT_EQ(now, rate);
+        ExpectRawLine();
+        ExpectBytesPassUnchanged(port);
+        port.Stop();
+    }
+}
+
+// Settings that are refused are reported, and the port is raw at its former rate and frame.
+TEST_F(SerialPortPty, RefusedSettingsLeaveARawLineAtTheFormerRate)
+{
+    struct Row {
+        int32_t Baud;
+        char Parity;
+        int32_t DataBits;
+        int32_t StopBits;
+        const char* Report;
+    };
+    const Row rows[] = {
+        {9600, 'N', 9, 1, "BuildCommDCB()"}, {9600, 'N', 8, 0, "BuildCommDCB()"},
+        {9600, 'X', 8, 1, "BuildCommDCB()"}, {-9600, 'N', 8, 1, "BuildCommDCB()"},
+        {0, 'E', 7, 2, "SetCommState()"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.Baud) + row.Parity + std::to_string(row.DataBits) + std::to_string(row.StopBits));
+        MakeCooked(B4800);
+        SerialTest::TraceWatch trace;
+        SerialPort port;
+        ASSERT_EQ(port.InitPort(&Received, Com, row.Baud, row.Parity, row.DataBits, row.StopBits,
+                                ModemPort::EventMask), 1);
+        const std::string report = std::string("WARNING:  ") + row.Report +
+                                   " Failed with the following error: \nInvalid argument\nPort: 5\n\r\n";
+        EXPECT_EQ(trace.Count(report), 1) << trace.Text();
+        EXPECT_EQ(trace.Count("WARNING"), 1) << trace.Text();
+        termios line = {};
+        ASSERT_EQ(tcgetattr(Pty.Slave, &line), 0);
+        EXPECT_EQ(cfgetospeed(&line), static_cast<speed_t>(B4800));
+        EXPECT_EQ(cfgetispeed(&line), static_cast<speed_t>(B4800));
+        EXPECT_EQ(line.c_cflag & CSTOPB, 0u);
+        EXPECT_EQ(line.c_iflag & INPCK, 0u);
+        ExpectRawLine();
+        ExpectBytesPassUnchanged(port);
+        port.Stop();
+    }
 }
 
 TEST_F(SerialPortPty, RejectedLineSettingsAreReportedAndThePortStillOpens)
@@ -257,7 +368,7 @@ TEST_F(SerialPortPty, RejectedLineSettingsAreReportedAndThePortStillOpens)
         int32_t DataBits;
         const char* Report;
     };
-    for (const Row& row : {Row{12345, 8, "SetCommState()"}, Row{9600, 9, "BuildCommDCB()"}}) {
+    for (const Row& row : {Row{0, 8, "SetCommState()"}, Row{9600, 9, "BuildCommDCB()"}}) {
         SCOPED_TRACE(row.Report);
         SerialTest::TraceWatch trace;
         SerialPort port;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -352,6 +353,25 @@ TEST_F(TraceLogTest, OtherProgramsMayReadAndWriteTheOpenFile)
     // Every line is in the file as soon as Print returns.
     log.Print("%s", "second");
     EXPECT_EQ(SplitLines(ReadFile(LogPath)).size(), 2u);
+}
+
+// A log rotator or a clean-up may move the file away or delete it while the library runs;
+// the log's lines then go on into the moved file.
+TEST_F(TraceLogTest, OtherProgramsMayRenameAndDeleteTheOpenFile)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    TraceLog log;
+    Load(log);
+    log.Print("%s", "first");
+    const std::string moved = Dir.File("MorvikOut.old");
+    std::error_code error;
+    std::filesystem::rename(LogPath, moved, error);
+    ASSERT_FALSE(error) << error.message();
+    log.Print("%s", "second");
+    EXPECT_EQ(SplitLines(ReadFile(moved)).size(), 2u);
+    std::filesystem::remove(moved, error);
+    EXPECT_FALSE(error) << error.message();
+    log.Print("%s", "third");
 }
 
 TEST_F(TraceLogTest, OpenOfAnOpenLogKeepsTheSameFileAndFollowsAnother)

@@ -178,6 +178,45 @@ TEST_F(ModemSimTest, DecodesMessagesField) {
     }
 }
 
+// The parts of a concatenated message: the text after the header (and, in 7-bit, its fill
+// bits), the header in hex, the part's number, count and reference.
+TEST_F(ModemSimTest, DecodesConcatenationHeaders) {
+    EchoOff();
+    struct Row {
+        const char* length;
+        const char* pdu;
+        const char* text;
+        int dcs;
+        const char* udh;
+        const char* part;
+        int reference;
+    };
+    const Row rows[] = {
+        {"023", "005100099121436587F90008010A0500032A020100480069", "Hi", 8, "0500032A0201", "1/2", 42},
+        {"021", "005100099121436587F9000001090500032A02029069", "Hi", 0, "0500032A0202", "2/2", 42},
+        // A 16-bit reference: seven header octets, no fill bits before the septets.
+        {"018", "0051000291210000010A06080412340201C834", "Hi", 0, "06080412340201", "1/2", 0x1234},
+        // An element of another kind before the concatenation element.
+        {"025", "0051000291210008011009010200000003FF0301004100420043", "ABC", 8, "09010200000003FF0301", "1/3",
+         255},
+    };
+    for (const Row& row : rows) {
+        std::string answer = Ask(std::string("AT+CMGS=") + row.length + "\r" + row.pdu + "\x1a");
+        EXPECT_NE(answer.find("+CMGS: "), std::string::npos) << row.pdu;
+        SimRecord sms = LastSms();
+        sim.Clear();
+        EXPECT_TRUE(sms.ok) << sms.raw;
+        EXPECT_EQ(sms.text, row.text) << row.pdu;
+        EXPECT_EQ(sms.dcs, row.dcs) << row.pdu;
+        EXPECT_EQ(sms.Field("udh"), row.udh) << row.pdu;
+        EXPECT_EQ(sms.Field("part"), row.part) << row.pdu;
+        EXPECT_EQ(sms.Field("part_ref"), std::to_string(row.reference)) << row.pdu;
+    }
+    // No header, no part fields.
+    Ask(std::string("AT+CMGS=017\r") + kHiPdu + "\x1a");
+    EXPECT_EQ(LastSms().Field("part"), "");
+}
+
 TEST_F(ModemSimTest, RefusesAWrongLengthOrABrokenPdu) {
     EchoOff();
     struct Row {
@@ -193,6 +232,7 @@ TEST_F(ModemSimTest, RefusesAWrongLengthOrABrokenPdu) {
         {"017", "001100099121436587F9000801040048006G", false},  // not hexadecimal
         {"017", "001100099121436587190008010400480069", true},  // filler is not F
         {"017", "000100099121436587F90008010400480069", true},  // not an SMS-SUBMIT
+        {"018", "005100099121436587F9000801050200050049", true},  // header element runs past its end
     };
     for (const Row& row : rows) {
         EXPECT_EQ(Ask(std::string("AT+CMGS=") + row.length + "\r" + row.pdu + "\x1a", "304\r\n"),
@@ -287,6 +327,47 @@ TEST_F(ModemSimTest, SlowModemWaitsBeforeEachAnswer) {
     std::printf("slow 300: answer after %lld ms\n", static_cast<long long>(ms));
 }
 
+// The network's time for a submit: only the final answer to a PDU that the modem takes
+// waits; commands, the prompt, a cancel and a refused PDU stay instant.
+TEST_F(ModemSimTest, SubmitDelaysOnlyTheAnswerToAPdu) {
+    EchoOff();
+    ASSERT_TRUE(sim.SetMode(kCom, "submit 600"));
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    struct Row {
+        std::string bytes;
+        std::string answer;
+        bool delayed;
+    };
+    const Row rows[] = {
+        {"AT+CGMI\r", "\r\nMorvik\r\n" + kOk, false},
+        {"AT+CMGS=017\r", "\r\n> ", false},
+        {std::string(kHiPdu) + "\x1a", "\r\n+CMGS: " + std::to_string(1) + "\r\n" + kOk, true},
+        {"AT+CMGS=017\r0011\x1b", "\r\n> " + kOk, false},
+        {std::string("AT+CMGS=018\r") + kHiPdu + "\x1a", "\r\n> \r\n+CMS ERROR: 304\r\n", false},
+    };
+    for (const Row& row : rows) {
+        const std::string end = row.answer.substr(row.answer.size() - 2);
+        const auto start = Clock::now();
+        std::string answer = Ask(row.bytes, end);
+        const long long ms = msSince(start);
+        if (row.delayed) {
+            // The reference counts up from the modem's earlier messages in this run.
+            const size_t at = answer.find("+CMGS: ");
+            ASSERT_NE(at, std::string::npos) << answer;
+            answer.replace(at + 7, answer.find('\r', at) - at - 7, "1");
+        }
+        EXPECT_EQ(answer, row.answer) << row.bytes;
+        if (row.delayed) EXPECT_GE(ms, 590) << row.bytes;
+        else EXPECT_LT(ms, 400) << row.bytes;
+    }
+    std::vector<SimRecord> modes = sim.Records(kCom, "mode");
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].text, "submit 600");
+}
+
 TEST_F(ModemSimTest, OkWordLineComesBeforeTheFinalResult) {
     EchoOff();
     ASSERT_TRUE(sim.SetMode(kCom, "okword"));
@@ -339,6 +420,7 @@ TEST_F(ModemSimTest, ControlProtocol) {
         {"mode 9 normal", "ERR no modem on COM 9"},
         {"mode 3 sideways", "ERR unknown mode word: sideways"},
         {"mode 3 slow", "ERR slow needs a number"},
+        {"mode 3 submit -1", "ERR submit takes a number from 0 to 600000"},
         {"mode 3", "ERR usage: mode <com> <mode words...>"},
         {"csca 3", "ERR usage: csca <com> <number>"},
         {"clear", "OK"},

@@ -53,6 +53,52 @@ void Modem::SetBehaviour(const Behaviour& behaviour) {
 
 void Modem::SetServiceCentre(const std::string& number) { serviceCentre_ = number; }
 
+bool Modem::SetScript(const std::vector<std::string>& words, std::string* error) {
+    std::deque<Scripted> script;
+    for (const std::string& word : words) {
+        const size_t colon = word.find(':');
+        const std::string name = word.substr(0, colon);
+        int value = 0;
+        if (colon != std::string::npos) {
+            const std::string number = word.substr(colon + 1);
+            if (number.empty() || !AllDigits(number, 0) || number.size() > 7) {
+                *error = "bad number in " + word;
+                return false;
+            }
+            value = std::atoi(number.c_str());
+        }
+        const bool needsValue = name == "late" || name == "cms";
+        if (needsValue != (colon != std::string::npos)) {
+            *error = needsValue ? word + " needs :<number>" : word + " takes no number";
+            return false;
+        }
+        using K = Scripted::Kind;
+        K kind;
+        if (name == "ok") kind = K::Ok;
+        else if (name == "late") kind = K::Late;
+        else if (name == "cms") kind = K::Cms;
+        else if (name == "error") kind = K::Error;
+        else if (name == "silent") kind = K::Silent;
+        else if (name == "mute") kind = K::Mute;
+        else if (name == "noprompt") kind = K::NoPrompt;
+        else {
+            *error = "unknown answer: " + word;
+            return false;
+        }
+        script.push_back({kind, value});
+    }
+    script_.swap(script);
+    return true;
+}
+
+void Modem::Say(const std::string& line) { output_.push_back({0, "\r\n" + line + "\r\n"}); }
+
+bool Modem::TakeStallRequest() {
+    const bool requested = stallRequested_;
+    stallRequested_ = false;
+    return requested;
+}
+
 void Modem::Receive(const char* data, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         if (state_ == State::Pdu) PduByte(data[i]);
@@ -115,6 +161,7 @@ void Modem::Dispatch(const std::string& line) {
             Answer({}, "ERROR");
             return;
         }
+        if (behaviour_.stallCmgs) stallRequested_ = true;
         StartPdu(std::atoi(cmd.c_str() + 6));
         return;
     }
@@ -203,6 +250,15 @@ void Modem::StartPdu(int announced) {
     pduOverflow_ = false;
     // A modem that refuses the command gives no prompt; the PDU that its user sends
     // anyway is still taken up to Ctrl-Z, and the refusal is the answer after it.
+    scriptedPdu_ = !script_.empty();
+    if (scriptedPdu_) {
+        current_ = script_.front();
+        script_.pop_front();
+        const Scripted::Kind kind = current_.kind;
+        if (kind != Scripted::Kind::Mute && kind != Scripted::Kind::Error && kind != Scripted::Kind::NoPrompt)
+            output_.push_back({0, "\r\n> "});
+        return;
+    }
     if (!behaviour_.errorAll && !behaviour_.errorCmgs) Prompt();
 }
 
@@ -216,11 +272,13 @@ void Modem::PduByte(char c) {
         return;
     }
     Echo(c);
+    if (pdu_.empty() && record_.Stamps()) pduBegunUs_ = Record::NowUs();
     if (pdu_.size() < kMaxPdu) pdu_ += c;
     else pduOverflow_ = true;
 }
 
 void Modem::CancelPdu() {
+    scriptedPdu_ = false;
     state_ = State::Command;
     record_.Add(JsonLine()
                     .Add("com", com_)
@@ -244,7 +302,32 @@ void Modem::FinishPdu() {
     std::vector<std::string> info;
     std::string result;
     int reference = -1;
-    if (behaviour_.silent) {
+    int delayMs = behaviour_.slowMs;
+    bool scripted = false;
+    if (scriptedPdu_) {
+        scriptedPdu_ = false;
+        const Scripted answer = current_;
+        scripted = true;
+        delayMs = answer.kind == Scripted::Kind::Late ? answer.value : 0;
+        switch (answer.kind) {
+        case Scripted::Kind::Silent:
+        case Scripted::Kind::Mute: break;
+        case Scripted::Kind::Error: result = "ERROR"; break;
+        case Scripted::Kind::Cms: result = "+CMS ERROR: " + std::to_string(answer.value); break;
+        case Scripted::Kind::Ok:
+        case Scripted::Kind::NoPrompt:
+        case Scripted::Kind::Late:
+            if (!valid) {
+                result = "+CMS ERROR: 304";
+                break;
+            }
+            reference_ = (reference_ + 1) % 256;
+            reference = reference_;
+            info.push_back("+CMGS: " + std::to_string(reference));
+            result = "OK";
+            break;
+        }
+    } else if (behaviour_.silent) {
         result.clear();
     } else if (behaviour_.errorAll || behaviour_.errorCmgs) {
         result = "ERROR";
@@ -273,12 +356,27 @@ void Modem::FinishPdu() {
     entry.Add("ok", valid).Add("answer", result);
     if (sms.scaLength > 0) entry.Add("sca", sms.scaNumber);
     if (!sms.udhHex.empty()) entry.Add("udh", sms.udhHex);
+    if (sms.partCount >= 0) {
+        entry.Add("part", std::to_string(sms.partNumber) + "/" + std::to_string(sms.partCount));
+        entry.Add("part_ref", sms.partReference);
+    }
+    if (record_.Stamps() && !pdu_.empty()) entry.Add("pdu_us", pduBegunUs_);
     if (!sms.error.empty()) entry.Add("error", sms.error);
     else if (!lengthOk) entry.Add("error", "AT+CMGS announced " + std::to_string(announced_) + ", the PDU has " +
                                                std::to_string(sms.tpduOctets) + " octets");
     record_.Add(entry.Text());
 
-    if (!result.empty()) Answer(info, result);
+    if (result.empty()) return;
+    if (!scripted) {
+        // The prompt and every other command stay instant; only a submit that the modem takes
+        // waits on the network.
+        const bool submitted = valid && !behaviour_.errorAll && !behaviour_.errorCmgs;
+        Answer(info, result, submitted ? behaviour_.submitMs : 0);
+        return;
+    }
+    std::string out;
+    for (const std::string& line : info) out += "\r\n" + line + "\r\n";
+    output_.push_back({delayMs, out + "\r\n" + result + "\r\n"});
 }
 
 void Modem::Echo(char c) {
@@ -304,13 +402,13 @@ std::string Modem::Decorations() {
     return out;
 }
 
-void Modem::Answer(const std::vector<std::string>& info, const std::string& result) {
+void Modem::Answer(const std::vector<std::string>& info, const std::string& result, int extraDelayMs) {
     if (behaviour_.silent) return;
     std::string out = Decorations();
     for (const std::string& line : info) out += "\r\n" + line + "\r\n";
     if (behaviour_.okWord) out += "\r\n+INFO: LOOKUP\r\n";
     out += "\r\n" + result + "\r\n";
-    output_.push_back({behaviour_.slowMs, out});
+    output_.push_back({behaviour_.slowMs + extraDelayMs, out});
 }
 
 void Modem::Prompt() {

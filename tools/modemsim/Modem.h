@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,9 +28,22 @@ public:
     void SetBehaviour(const Behaviour& behaviour);
     const Behaviour& CurrentBehaviour() const { return behaviour_; }
     void SetServiceCentre(const std::string& number);
+    // The answers to the next PDUs, one word each, before the behaviour applies again:
+    // ok, late:<ms> (prompt at once, the answer after ms), cms:<n>, error, silent (a prompt,
+    // then no answer), mute (neither), noprompt (no prompt, then OK). Replaces the script
+    // before; no words empty it.
+    bool SetScript(const std::vector<std::string>& words, std::string* error);
+    // An unsolicited result line, such as +CMTI: "SM",3, sent now.
+    void Say(const std::string& line);
+    // True once after an AT+CMGS that is to stop the line's output ("stall cmgs").
+    bool TakeStallRequest();
 
 private:
     enum class State { Command, Pdu };
+    struct Scripted {
+        enum class Kind { Ok, Late, Cms, Error, Silent, Mute, NoPrompt } kind;
+        int value;
+    };
 
     void CommandByte(char c);
     void PduByte(char c);
@@ -40,7 +54,7 @@ private:
     void CancelPdu();
 
     void Echo(char c);
-    void Answer(const std::vector<std::string>& info, const std::string& result);
+    void Answer(const std::vector<std::string>& info, const std::string& result, int extraDelayMs = 0);
     void Prompt();
     std::string Decorations();
 
@@ -58,7 +72,14 @@ private:
     std::string pdu_;
     bool pduOverflow_ = false;
     int announced_ = 0;
+    long long pduBegunUs_ = 0;  // when the PDU's first byte came (with the record's stamps)
     int reference_ = 0;
     std::minstd_rand random_;
     std::vector<Output> output_;
+    std::deque<Scripted> script_;
+    // The scripted answer of the PDU being entered: taken at its AT+CMGS, so that a PDU
+    // cancelled with ESC uses up its answer too.
+    bool scriptedPdu_ = false;
+    Scripted current_{Scripted::Kind::Ok, 0};
+    bool stallRequested_ = false;
 };

@@ -62,6 +62,29 @@ private:
     size_t pos_ = 0;
 };
 
+// Walks the information elements of a header (after its length octet); false when one runs
+// past its end. A later concatenation element overrides an earlier one.
+bool ConcatenationElement(const uint8_t* header, size_t octets, SubmitPdu& pdu) {
+    for (size_t i = 0; i < octets;) {
+        if (octets - i < 2) return false;
+        const uint8_t element = header[i];
+        const size_t length = header[i + 1];
+        const uint8_t* data = header + i + 2;
+        if (octets - i - 2 < length) return false;
+        if (element == 0x00 && length == 3) {
+            pdu.partReference = data[0];
+            pdu.partCount = data[1];
+            pdu.partNumber = data[2];
+        } else if (element == 0x08 && length == 4) {
+            pdu.partReference = data[0] * 256 + data[1];
+            pdu.partCount = data[2];
+            pdu.partNumber = data[3];
+        }
+        i += 2 + length;
+    }
+    return true;
+}
+
 }  // namespace
 
 SubmitPdu PduDecoder::Decode(const std::string& hex) {
@@ -145,6 +168,7 @@ SubmitPdu PduDecoder::Decode(const std::string& hex) {
             pdu.udhHex += kHex[ud[i] >> 4];
             pdu.udhHex += kHex[ud[i] & 0x0F];
         }
+        if (!ConcatenationElement(ud + 1, headerOctets - 1, pdu)) return fail("bad user-data header");
     }
     if (alphabet == 0) {
         size_t skip = (headerOctets * 8 + 6) / 7;

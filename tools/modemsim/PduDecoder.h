@@ -23,6 +23,11 @@ struct SubmitPdu {
     int validity = -1;        // the relative validity octet
     int udl = -1;
     std::string udhHex;
+    // The concatenation element of the header (00, 8-bit reference, or 08, 16-bit): the
+    // message's reference, its number of parts and this part's number.
+    int partReference = -1;
+    int partCount = -1;
+    int partNumber = -1;
     std::string text;  // UTF-8
 };
 

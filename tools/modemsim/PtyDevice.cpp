@@ -123,10 +123,22 @@ bool PtyDevice::Open(std::string* error) {
     }
     // The holder has set the line raw; the master only needs to be non-blocking.
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // Opened now, before the modem's user can make the line exclusive.
+    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave_ < 0) return fail("open the slave for flow control");
     return true;
 }
 
+bool PtyDevice::StopOutput(bool stop) {
+    return slave_ >= 0 && tcflow(slave_, stop ? TCOOFF : TCOON) == 0;
+}
+
 void PtyDevice::Hangup() {
+    if (slave_ >= 0) {
+        tcflow(slave_, TCOON);
+        close(slave_);
+        slave_ = -1;
+    }
     if (master_ >= 0) {
         close(master_);
         master_ = -1;

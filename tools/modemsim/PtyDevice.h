@@ -19,6 +19,9 @@ public:
     void Hangup();
     // Reaps the holder once it has gone; true when no holder is left.
     bool Reap(bool wait);
+    // Stops or resumes the output of the slave's user (as a modem that drops or raises CTS):
+    // its writes then find the line full.
+    bool StopOutput(bool stop);
 
     int MasterFd() const { return master_; }
     const std::string& SlavePath() const { return slavePath_; }
@@ -26,6 +29,7 @@ public:
 private:
     int master_ = -1;
     int holdPipe_ = -1;  // the holder ends when this closes
+    int slave_ = -1;     // for flow control only; never read or written
     pid_t holder_ = -1;
     std::string slavePath_;
 };

@@ -46,6 +46,7 @@ Simulator::Simulator(Options options)
 Simulator::~Simulator() { Cleanup(); }
 
 bool Simulator::Start(std::string* error) {
+    record_.SetStamps(options_.stamps);
     if (!options_.recordFile.empty() && !record_.OpenFile(options_.recordFile, error)) return false;
 
     std::map<int, std::string> slaves;
@@ -182,6 +183,7 @@ void Simulator::ReadFrom(Port& port, uint64_t now) {
         ssize_t n = read(port.pty.MasterFd(), buf, sizeof buf);
         if (n > 0) {
             port.modem->Receive(buf, static_cast<size_t>(n));
+            if (port.modem->TakeStallRequest()) port.pty.StopOutput(true);
             Schedule(port, now);
             continue;
         }
@@ -255,7 +257,30 @@ std::string Simulator::Control(const std::string& line) {
             return "ERR " + error + "\n";
         port->modem->SetBehaviour(b);
         record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "mode").Add("text", b.Describe()).Text());
+        port->pty.StopOutput(b.stall);
         if (b.hangup) Hangup(*port);
+        return "OK\n";
+    }
+    if (verb == "answers") {
+        if (w.size() < 2) return "ERR usage: answers <com> <answer words...>\n";
+        Port* port = Find(w[1], &error);
+        if (!port) return "ERR " + error + "\n";
+        if (!port->modem->SetScript(std::vector<std::string>(w.begin() + 2, w.end()), &error))
+            return "ERR " + error + "\n";
+        std::string text;
+        for (size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
+        record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "answers").Add("text", text).Text());
+        return "OK\n";
+    }
+    if (verb == "say") {
+        if (w.size() < 3) return "ERR usage: say <com> <line...>\n";
+        Port* port = Find(w[1], &error);
+        if (!port) return "ERR " + error + "\n";
+        std::string text;
+        for (size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
+        port->modem->Say(text);
+        Schedule(*port, NowMs());
+        record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "say").Add("text", text).Text());
         return "OK\n";
     }
     if (verb == "record" && w.size() == 1) {

@@ -1,7 +1,8 @@
 // morvik-pdu: shows what the library would send for a message, one line per piece.
 
 #include "encoding/AnsiCodePage.h"
-#include "encoding/MessageCutter.h"
+#include "encoding/PartCutter.h"
+#include "encoding/PartEncoder.h"
 #include "encoding/PduEncoder.h"
 #include "encoding/PhoneText.h"
 
@@ -13,21 +14,29 @@
 namespace {
 
 const char Usage[] =
-    "Usage: morvik-pdu [--national 0|1] [--] PHONE TEXT\n"
+    "Usage: morvik-pdu [--national 0|1] [--concatenate 0|1] [--alphabet 0|1]\n"
+    "                  [--reference N] [--] PHONE TEXT\n"
     "       morvik-pdu --code-page\n"
     "       morvik-pdu --help\n"
     "\n"
-    "Cuts TEXT into the pieces of at most 70 bytes that the library sends as separate\n"
-    "messages and encodes each piece for PHONE as an SMS-SUBMIT PDU (UCS-2, validity\n"
-    "10 minutes, no service-centre address), as the library does.\n"
+    "Cuts TEXT into the pieces that the library sends and encodes each piece for PHONE\n"
+    "as an SMS-SUBMIT PDU (validity 10 minutes, no service-centre address), as the\n"
+    "library does. By default, as the library without [Text] settings: pieces of at\n"
+    "most 70 bytes, each a UCS-2 message of its own.\n"
     "\n"
     "Options:\n"
-    "  --national 0|1  address type: 1 (the default) gives 91, international;\n"
-    "                  0 gives A1, national\n"
-    "  --code-page     print the ANSI code page in which TEXT is read, and exit\n"
-    "                  (65001, UTF-8, on Linux)\n"
-    "  --help          print this help, and exit\n"
-    "  --              end of options (for a TEXT that starts with '-')\n"
+    "  --national 0|1     address type: 1 (the default) gives 91, international;\n"
+    "                     0 gives A1, national\n"
+    "  --concatenate 0|1  1: a text longer than one SMS goes as the parts of one\n"
+    "                     concatenated message (the setting Concatenate of [Text])\n"
+    "  --alphabet 0|1     1: a text that the GSM 7-bit alphabet holds goes 7-bit (the\n"
+    "                     setting Alphabet of [Text]); 0 (the default): UCS-2\n"
+    "  --reference N      the reference, 0 to 255, in the parts of a concatenated\n"
+    "                     message (default 0; the library counts up per port)\n"
+    "  --code-page        print the ANSI code page in which TEXT is read, and exit\n"
+    "                     (65001, UTF-8, on Linux)\n"
+    "  --help             print this help, and exit\n"
+    "  --                 end of options (for a TEXT that starts with '-')\n"
     "\n"
     "Output: one line per piece, in order:\n"
     "  LENGTH PDU\n"
@@ -35,20 +44,50 @@ const char Usage[] =
     "digits, zero-padded); PDU is the upper-case hexadecimal text written after it. The\n"
     "two fields are separated by one blank; nothing else is printed on standard output.\n"
     "\n"
-    "Exit status: 0 done, 1 encoding failed, 2 bad arguments.\n";
+    "Exit status: 0 done, 1 encoding failed or the text needs more than 255 parts,\n"
+    "2 bad arguments.\n";
 
 struct Arguments {
     int National = 1;
+    TextSettings Text;
+    int Reference = 0;
     bool Help = false;
     bool CodePage = false;
     const char* Phone = nullptr;
-    const char* Text = nullptr;
+    const char* Message = nullptr;
 };
 
 int Refuse(const char* message)
 {
     std::fprintf(stderr, "morvik-pdu: %s\nTry 'morvik-pdu --help'.\n", message);
     return 2;
+}
+
+// The options that take 0 or 1.
+bool IsSwitch(const char* arg)
+{
+    return std::strcmp(arg, "--national") == 0 || std::strcmp(arg, "--concatenate") == 0 ||
+           std::strcmp(arg, "--alphabet") == 0;
+}
+
+bool ParseSwitch(const char* value, bool& on)
+{
+    if (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0)
+        return false;
+    on = value[0] == '1';
+    return true;
+}
+
+bool ParseReference(const char* text, int& reference)
+{
+    int value = 0;
+    int digits = 0;
+    for (; *text >= '0' && *text <= '9' && digits < 4; ++text, ++digits)
+        value = value * 10 + (*text - '0');
+    if (*text != '\0' || digits == 0 || value > 255)
+        return false;
+    reference = value;
+    return true;
 }
 
 // 0 when the arguments are usable, else the exit status after the message.
@@ -64,16 +103,22 @@ int Parse(int argc, char** argv, Arguments& args)
             args.Help = true;
         } else if (options && std::strcmp(arg, "--code-page") == 0) {
             args.CodePage = true;
-        } else if (options && std::strcmp(arg, "--national") == 0) {
+        } else if (options && IsSwitch(arg)) {
+            bool on = false;
             if (i + 1 >= argc)
-                return Refuse("--national needs a value, 0 or 1");
-            const char* value = argv[++i];
-            if (std::strcmp(value, "0") == 0)
-                args.National = 0;
-            else if (std::strcmp(value, "1") == 0)
-                args.National = 1;
+                return Refuse((std::string(arg) + " needs a value, 0 or 1").c_str());
+            if (!ParseSwitch(argv[++i], on))
+                return Refuse((std::string(arg) + " takes 0 or 1").c_str());
+            if (std::strcmp(arg, "--national") == 0)
+                args.National = on ? 1 : 0;
+            else if (std::strcmp(arg, "--concatenate") == 0)
+                args.Text.Concatenate = on;
             else
-                return Refuse("--national takes 0 or 1");
+                args.Text.SevenBit = on;
+        } else if (options && std::strcmp(arg, "--reference") == 0) {
+            if (i + 1 >= argc || !ParseReference(argv[i + 1], args.Reference))
+                return Refuse("--reference takes a number from 0 to 255");
+            ++i;
         } else if (options && arg[0] == '-' && arg[1] != '\0') {
             std::string message = "unknown option ";
             message += arg;
@@ -89,12 +134,12 @@ int Parse(int argc, char** argv, Arguments& args)
     if (operands.size() > 2)
         return Refuse("too many arguments (quote a TEXT with blanks)");
     args.Phone = operands[0];
-    args.Text = operands[1];
+    args.Message = operands[1];
     if (args.Phone[0] == '\0')
         return Refuse("PHONE is empty");
     if (!IsSendablePhone(args.Phone))
         return Refuse("PHONE must be digits, 1 to 20, with or without a leading '+'");
-    if (args.Text[0] == '\0')
+    if (args.Message[0] == '\0')
         return Refuse("TEXT is empty");
     return 0;
 }
@@ -109,9 +154,16 @@ int Run(const Arguments& args)
         std::printf("%u\n", static_cast<unsigned>(AnsiCodePage::Identifier()));
         return 0;
     }
-    for (const std::string& piece : CutMessage(args.Text)) {
+    std::vector<MessagePart> parts;
+    if (!CutParts(args.Message, args.Text, parts)) {
+        std::fprintf(stderr, "morvik-pdu: the text needs more than %d parts\n", static_cast<int>(MaxParts));
+        return 1;
+    }
+    for (MessagePart& part : parts) {
+        if (part.Coding.Concatenated())
+            part.Coding.Reference = static_cast<uint8_t>(args.Reference);
         std::string pdu;
-        if (!EncodeSMS(args.Phone, piece.c_str(), args.National, pdu)) {
+        if (!EncodePart(args.Phone, part.Text.c_str(), part.Coding, args.National, pdu)) {
             std::fprintf(stderr, "morvik-pdu: encoding a piece failed\n");
             return 1;
         }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// Which answer lines of a port belong to which command.
+//
+// A modem answers its commands in the order they were written. While every wait on the port
+// has ended with its final answer ("OK" or "ERROR" in a line), the port is in step: the
+// next final answer is the next command's. A wait that ran out of time leaves a debt: that
+// command's final answer may still come, and it must not be taken as a later command's.
+// The port is then out of step, and:
+// - a final answer goes to the oldest debt while there is one;
+// - a piece (a PDU announced by AT+CMGS) takes a final answer as its own only after its own
+//   prompt ("> ") has come; the prompt also settles every debt, since an in-order modem
+//   has finished every earlier command before it prompts for a new one;
+// - a piece answered after its prompt puts the port back in step.
+// A modem is taken to prompt within the send bound or not at all, and to answer within two
+// send bounds or not at all: older debts are dropped.
+class AnswerLedger {
+public:
+    enum class Kind { Command, Piece };
+    enum class LineKind { Other, Prompt, Final };
+
+    static constexpr size_t MaxDebts = 64;
+
+    explicit AnswerLedger(uint64_t answerLimitMs) : AnswerLimitMs(answerLimitMs) {}
+
+    // A final answer is a line that holds "OK" or "ERROR" anywhere; strictly, one that is
+    // "OK" or "ERROR", or a "+CMS ERROR: <n>" or "+CME ERROR: <n>" result (so that an
+    // information line such as "BROOKLYN BOOKWORKS" is no answer).
+    static LineKind Classify(const std::string& line, bool strict = false);
+
+    bool InStep() const { return !OutOfStep; }
+    size_t Debts() const { return Owed.size(); }
+
+    // Before a command is written: drops the debts that can no longer be paid.
+    void Expire(uint64_t nowMs);
+    // A line that came while no command waited (found queued before a write).
+    void Settle(LineKind line);
+    // A line during the wait of a command of kind current: true when it is that command's
+    // final answer. ownPrompt tracks whether a piece's prompt has come.
+    bool IsOwnFinal(LineKind line, Kind current, bool& ownPrompt);
+    // The wait ended with the command's own final answer.
+    void Answered(Kind current, bool ownPrompt);
+    // The wait ran out of time; writtenMs is when the command was written.
+    void Unanswered(uint64_t writtenMs);
+    // A new device or a new opening of the port: nothing is owed.
+    void Reset();
+
+private:
+    std::deque<uint64_t> Owed;  // when each unanswered command was written, oldest first
+    bool OutOfStep = false;
+    uint64_t AnswerLimitMs;
+};

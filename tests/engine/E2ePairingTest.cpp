@@ -1,0 +1,146 @@
+// Which answer belongs to which piece, when the modem's answers do not come when expected:
+// an answer later than the send bound, a modem slower than the opening's waits, an
+// information line that holds the letters OK, unsolicited lines, a modem that never
+// prompts. A piece is logged "Success" only for an OK that the modem gave to that very PDU.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EngineMode.h"
+#include "SimFixture.h"
+
+namespace {
+
+class E2ePairing : public SimFixture {
+protected:
+    // The outcome ("Success", "Fail" or "") that the log gives the piece text.
+    static std::string Outcome(MorvikHost& host, const std::string& phone, const std::string& text)
+    {
+        const std::string head = "Send Msg " + phone + " [" + text + "] ";
+        for (const std::string& line : host.Log()) {
+            if (line.compare(0, head.size(), head) == 0) return line.substr(head.size());
+        }
+        return "";
+    }
+
+    // Sends each text as a message of its own on port 0 and waits for all outcomes.
+    std::vector<std::string> SendAll(MorvikHost& host, const std::vector<std::string>& texts, int timeoutMs)
+    {
+        for (const std::string& text : texts) EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", text.c_str())) << text;
+        std::vector<std::string> outcomes;
+        for (const std::string& text : texts) {
+            EXPECT_TRUE(WaitUntil([&] { return !Outcome(host, "+4917012345", text).empty(); }, timeoutMs)) << text;
+            outcomes.push_back(Outcome(host, "+4917012345", text));
+        }
+        return outcomes;
+    }
+
+    // The modem's own answer to each PDU, by its text.
+    std::map<std::string, std::string> Answers()
+    {
+        std::map<std::string, std::string> answers;
+        for (const SimRecord& sms : Messages(1)) answers[sms.text] = sms.answer;
+        return answers;
+    }
+};
+
+// The first PDU is answered 5 s late, past the 3 s bound of the test build; the second is
+// refused, the third sent. Before: the late OK was credited to the refused piece.
+TEST_F(E2ePairing, AnAnswerPastTheSendBoundIsNotTakenForTheNextPiece)
+{
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.Command("answers 1 late:5000 cms:500 ok"));
+
+    const std::vector<std::string> outcomes = SendAll(host, {"Late one", "Refused one", "Plain one"}, 30000);
+    EXPECT_EQ((std::vector<std::string>{"Fail", "Fail", "Success"}), outcomes);
+    EXPECT_EQ("+CMS ERROR: 500", Answers()["Refused one"]);
+    EXPECT_EQ("", MissingInOrder(host.Log(), {"Open Port 0 Success ", "WRITE: <ESC>",
+                                               "Send Msg +4917012345 [Late one] Fail"}))
+        << "the unanswered piece's text entry is ended";
+}
+
+// A modem that answers every command after 7 s, beyond the opening's 5 s waits. Before: the
+// opening took the answers of earlier commands, returned 1 with code 0, and the refused
+// pieces were logged as sent.
+TEST_F(E2ePairing, AModemSlowerThanTheOpeningFailsItsTestAndItsRefusalsStayRefusals)
+{
+    if (EngineMode::FastPacing()) GTEST_SKIP() << "fast pacing takes a modem to prompt within 5 s";
+    ASSERT_TRUE(Sim.SetMode(1, "slow 7000 cms 500"));
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ(6, host->GetSmsError());
+    EXPECT_EQ(1, host.Count("Test AT Cmd Fail"));
+
+    const std::vector<std::string> outcomes = SendAll(host, {"Slow one", "Slow two"}, 60000);
+    EXPECT_EQ((std::vector<std::string>{"Fail", "Fail"}), outcomes);
+    EXPECT_EQ(5, host->GetSmsError());
+}
+
+// "+INFO: LOOKUP" holds the letters OK and ends each wait of the opening early; the real OK
+// after it must not answer a later command. Before: the refused pieces were logged as sent.
+TEST_F(E2ePairing, AnOkInsideAWordDuringTheOpeningLeavesNoOkForThePieces)
+{
+    ASSERT_TRUE(Sim.SetMode(1, "okword"));
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.SetMode(1, "cms 500"));
+
+    const std::vector<std::string> outcomes = SendAll(host, {"Word one", "Word two"}, 30000);
+    EXPECT_EQ((std::vector<std::string>{"Fail", "Fail"}), outcomes);
+}
+
+// A run of faults on one port, as a soak meets them: a late answer, a prompt without an
+// answer, a refusal. Every "Success" has the modem's OK for that PDU, and the port is back
+// in step for the last pieces.
+TEST_F(E2ePairing, ARunOfLateSilentAndRefusedAnswersCreditsEachPieceItsOwn)
+{
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.Command("answers 1 ok late:5000 silent ok cms:500 late:4000 ok ok"));
+
+    const std::vector<std::string> texts = {"r1", "r2 late", "r3 silent", "r4", "r5 refused", "r6 late", "r7", "r8"};
+    const std::vector<std::string> outcomes = SendAll(host, texts, 40000);
+    EXPECT_EQ((std::vector<std::string>{"Success", "Fail", "Fail", "Success", "Fail", "Fail", "Success", "Success"}),
+              outcomes);
+    std::map<std::string, std::string> answers = Answers();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (outcomes[i] == "Success") {
+            EXPECT_EQ("OK", answers[texts[i]]) << texts[i];
+        }
+    }
+}
+
+// An unsolicited result between two pieces is logged and does not disturb the next one.
+TEST_F(E2ePairing, AnUnsolicitedLineBetweenTwoPiecesIsLoggedAndDropped)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ((std::vector<std::string>{"Success"}), SendAll(host, {"Before it"}, 20000));
+    ASSERT_TRUE(Sim.Command("say 1 +CMTI: \"SM\",3"));
+    ASSERT_TRUE(Sim.SetMode(1, "cms 500"));
+    // Given time to arrive, so that it is unread when the next piece is written.
+    WaitUntil([] { return false; }, 500);
+    EXPECT_EQ((std::vector<std::string>{"Fail"}), SendAll(host, {"After it"}, 20000));
+    const std::vector<std::string> log = host.Log();
+    EXPECT_EQ("", MissingInOrder(log, {"Send Msg +4917012345 [Before it] Success", "READ: +CMTI: \"SM\",3 | ",
+                                      "Send Msg +4917012345 [After it] Fail"}));
+}
+
+// A modem that answers without a prompt, in time, keeps working as it always has.
+TEST_F(E2ePairing, AModemWithoutAPromptThatAnswersInTimeStillSends)
+{
+    if (EngineMode::FastPacing()) GTEST_SKIP() << "fast pacing writes a PDU only after the prompt";
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.Command("answers 1 noprompt noprompt"));
+    EXPECT_EQ((std::vector<std::string>{"Success", "Success"}), SendAll(host, {"No prompt 1", "No prompt 2"}, 20000));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// A line that stops taking the library's output in the middle of a send (as when a modem
+// drops CTS): the PDU's write cannot finish. A shutdown or a close of the port must still
+// end that write within moments, and the piece counts as failed.
+#include <chrono>
+#include <cstdio>
+
+#include "SimFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class E2eStall : public SimFixture {
+protected:
+    // Opens port 0, stalls the line and queues a piece: its AT+CMGS (one chunk) is handed
+    // to the driver, which cannot write it, and the PDU then waits for the driver; true once
+    // that is so.
+    bool StartStalledSend(MorvikHost& host)
+    {
+        if (host->OpenSms(0) != 1 || !Sim.SetMode(1, "stall")) return false;
+        if (host->SendSms(0, 0, "+123", AsciiText(70).c_str()) != 1) return false;
+        if (!host.WaitForLog("WRITE: AT+CMGS=", 20000, 1, true)) return false;
+        WaitUntil([] { return false; }, 500);
+        return host.Count("WRITE: 0011", true) == 0;
+    }
+};
+
+TEST_F(E2eStall, FreeSmsResEndsAStalledWritePromptly)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_TRUE(StartStalledSend(host));
+
+    const auto start = Clock::now();
+    EXPECT_EQ(1, host->FreeSmsRes());
+    const long long ms = MsSince(start);
+    std::printf("FreeSmsRes during a stalled write: %lld ms\n", ms);
+    EXPECT_LT(ms, 5000) << "before: 37 s, the worker's stop running into its time-out";
+    EXPECT_EQ(5, host->GetSmsError());
+    const std::vector<std::string> log = host.Log();
+    EXPECT_EQ("", MissingInOrder(log, {"Send Msg +123 [" + AsciiText(70) + "] Fail", "ATComm::ThreadFun End",
+                                      "ClosePort 0 "}));
+    for (const std::string& line : log) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
+}
+
+TEST_F(E2eStall, CloseSmsEndsAStalledWriteAndTheWorkerGoesOn)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_TRUE(StartStalledSend(host));
+
+    const auto start = Clock::now();
+    EXPECT_EQ(1, host->CloseSms(0));
+    ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000));
+    const long long ms = MsSince(start);
+    std::printf("CloseSms during a stalled write: %lld ms\n", ms);
+    EXPECT_LT(ms, 5000);
+    EXPECT_EQ(1, host.Count("Send Msg +123 [" + AsciiText(70) + "] Fail"));
+
+    // The line takes output again; the port opens anew and sends.
+    ASSERT_TRUE(Sim.SetMode(1, "normal"));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+123", "Afterwards"));
+    EXPECT_TRUE(host.WaitForLog("Send Msg +123 [Afterwards] Success", 20000));
+}
+
+}  // namespace
