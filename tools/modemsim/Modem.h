@@ -17,6 +17,7 @@ public:
     struct Output {
         int delayMs;
         std::string bytes;
+        int pduId = 0;  // not 0: these bytes end with the final answer to the PDU of that record "id"
     };
 
     Modem(int com, Record& record, std::string serviceCentre);
@@ -77,4 +78,5 @@ private:
     std::vector<Output> output_;
     std::deque<Scripted> script_;
     bool stallRequested_ = false;
+    bool prompted_ = false;  // the PDU being taken was prompted for
 };
