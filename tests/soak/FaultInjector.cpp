@@ -1,6 +1,8 @@
 #include "FaultInjector.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "SoakHost.h"
 
@@ -86,13 +88,13 @@ int FaultInjector::Between(int low, int high) { return std::uniform_int_distribu
 
 void FaultInjector::Main()
 {
-    uint64_t next = NowMs() + static_cast<uint64_t>(Between(1000, 3500));
+    uint64_t next = NowMs() + static_cast<uint64_t>(Between(800, 2400));
     while (Running.load()) {
         const uint64_t now = NowMs();
         FollowUps(now);
         if (now >= next) {
             Step();
-            next = now + static_cast<uint64_t>(Between(1000, 3500));
+            next = now + static_cast<uint64_t>(Between(800, 2400));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -121,32 +123,42 @@ void FaultInjector::FollowUps(uint64_t now)
 
 void FaultInjector::Step()
 {
-    const int com = Between(1, Ports);
-    PortState& state = State[static_cast<size_t>(com - 1)];
-    if (state.Gone) return;
-    const int roll = Between(0, 99);
-    if (roll < 12) {
+    std::vector<int> present;
+    for (int com = 1; com <= Ports; ++com) {
+        if (!State[static_cast<size_t>(com - 1)].Gone) present.push_back(com);
+    }
+    if (present.empty()) return;
+    const int com = present[static_cast<size_t>(Between(0, static_cast<int>(present.size()) - 1))];
+    // The classes are dealt from a shuffled deck, so that a short run has each of them.
+    if (Deck.empty()) {
+        for (const char* name : Classes) {
+            if (std::strcmp(name, "replug") != 0) Deck.push_back(name);
+        }
+        Deck.push_back("normal");
+        Deck.push_back("normal");
+        std::shuffle(Deck.begin(), Deck.end(), Random);
+    }
+    const std::string kind = Deck.back();
+    Deck.pop_back();
+    if (kind == "normal") {
         if (Command("mode " + std::to_string(com) + " normal")) Count("normal");
-        state.ReleaseAt = 0;
-    } else if (roll < 52) {
-        ModeFault(com);
-    } else if (roll < 82) {
-        ScriptFault(com);
-    } else if (roll < 88) {
+        State[static_cast<size_t>(com - 1)].ReleaseAt = 0;
+    } else if (kind.compare(0, 7, "answer-") == 0) {
+        ScriptFault(com, kind);
+    } else if (kind == "unsolicited") {
         static const char* const lines[] = {"+CMTI: \"SM\",3", "RING", "+CREG: 1", "+CSQ: 12,99", "+CMT: ,24"};
         if (Command("say " + std::to_string(com) + " " + lines[Between(0, 4)])) Count("unsolicited");
+    } else if (kind.compare(0, 5, "host-") == 0) {
+        HostFault(com - 1, kind);
     } else {
-        HostFault(com - 1);
+        ModeFault(com, kind);
     }
 }
 
-void FaultInjector::ModeFault(int com)
+void FaultInjector::ModeFault(int com, const std::string& primary)
 {
     PortState& state = State[static_cast<size_t>(com - 1)];
     const uint64_t now = NowMs();
-    static const char* const primaries[] = {"silent", "error", "error-cmgs", "cms", "slow", "okword",
-                                            "garbage", "longline", "stall", "stall-cmgs", "hangup"};
-    const std::string primary = primaries[Between(0, 10)];
     std::vector<std::string> counted = {primary};
     std::string words;
     if (primary == "error-cmgs") {
@@ -167,7 +179,7 @@ void FaultInjector::ModeFault(int com)
     }
     // A decoration on a modem that answers: the answers it wraps must still be told apart.
     if (primary == "error" || primary == "error-cmgs" || primary == "cms" || primary == "slow") {
-        switch (Between(0, 5)) {
+        switch (Between(0, 3)) {
         case 0: words += " okword"; counted.push_back("okword"); break;
         case 1: words += " garbage"; counted.push_back("garbage"); break;
         case 2: words += " longline 300"; counted.push_back("longline"); break;
@@ -186,25 +198,16 @@ void FaultInjector::ModeFault(int com)
     }
 }
 
-void FaultInjector::ScriptFault(int com)
+void FaultInjector::ScriptFault(int com, const std::string& first)
 {
-    struct Word {
-        const char* Name;
-        int Weight;
-    };
-    static const Word words[] = {{"answer-ok", 3},    {"answer-late", 3},   {"answer-late-in-time", 1},
-                                 {"answer-cms", 2},   {"answer-error", 1},  {"answer-silent", 2},
-                                 {"answer-mute", 1},  {"answer-noprompt", 2}};
-    int total = 0;
-    for (const Word& w : words) total += w.Weight;
+    static const char* const names[] = {"answer-ok",     "answer-late",  "answer-late-in-time", "answer-cms",
+                                        "answer-error",  "answer-silent", "answer-mute",        "answer-noprompt"};
     std::string script;
     std::vector<std::string> counted;
+    // The dealt answer first, then up to three more of any kind.
     const int length = Between(1, 4);
     for (int i = 0; i < length; ++i) {
-        int roll = Between(0, total - 1);
-        size_t pick = 0;
-        while (roll >= words[pick].Weight) roll -= words[pick++].Weight;
-        const std::string name = words[pick].Name;
+        const std::string name = i == 0 ? first : names[Between(0, 7)];
         std::string word;
         if (name == "answer-ok") word = "ok";
         // Past the bound but within two bounds, after which the library owes nothing.
@@ -222,13 +225,12 @@ void FaultInjector::ScriptFault(int com)
     for (const std::string& name : counted) Count(name);
 }
 
-void FaultInjector::HostFault(int port)
+void FaultInjector::HostFault(int port, const std::string& kind)
 {
-    const int roll = Between(0, 9);
-    if (roll < 5) {
+    if (kind == "host-close") {
         Api.CloseSms(port);
         Count("host-close");
-    } else if (roll < 8) {
+    } else if (kind == "host-reopen") {
         Host.RequestReopen(port, false);
         Count("host-reopen");
     } else {

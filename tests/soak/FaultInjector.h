@@ -13,13 +13,15 @@
 
 class SoakHost;
 
-// Every one to three and a half seconds, a fault on a random modem, from every class the
+// Every one to two and a half seconds, a fault on a random modem, from every class the
 // simulator has, and from the host's side: a modem mode (silent, refusing, slow, an
 // information line with OK in it, garbage, long lines, a line that takes no output, a
 // hang-up that a new device follows), a script of answers for the next PDUs (late past the
 // send bound, refused, unanswered, without a prompt), an unsolicited line, or a close, a
 // second opening or a clearing by the host. A stalled line is let go, and a hung-up modem
-// plugged in again, a few seconds later. Seeded: the same seed makes the same choices.
+// plugged in again, a few seconds later. The classes are dealt from a shuffled deck, so
+// that every one of them comes once in each round of them. Seeded: the same seed makes the
+// same choices.
 class FaultInjector {
 public:
     // boundMs: the library's bound on the wait for a PDU's answer.
@@ -48,9 +50,9 @@ private:
     void Main();
     void Step();
     void FollowUps(uint64_t now);
-    void ModeFault(int com);
-    void ScriptFault(int com);
-    void HostFault(int port);
+    void ModeFault(int com, const std::string& primary);
+    void ScriptFault(int com, const std::string& first);
+    void HostFault(int port, const std::string& kind);
     bool Command(const std::string& line);
     void Count(const std::string& name);
     int Between(int low, int high);
@@ -62,6 +64,7 @@ private:
     const int BoundMs;
     std::mt19937 Random;
     std::vector<PortState> State;
+    std::vector<std::string> Deck;
     mutable std::mutex CountGuard;
     std::vector<std::pair<std::string, int>> Injected;
     std::atomic<int> RefusedCommands{0};

@@ -9,4 +9,8 @@ struct ProcessUsage {
     int32_t Descriptors = -1;
 
     static ProcessUsage Now();
+    // True when a count that comes back to where it was means nothing was left open. Under
+    // Wine a DLL that was loaded and ran leaves a few handles that are made once and kept,
+    // however long it ran, so there the count is shown, not compared.
+    static bool DescriptorsAreExact();
 };

@@ -26,3 +26,5 @@ ProcessUsage ProcessUsage::Now()
     }
     return usage;
 }
+
+bool ProcessUsage::DescriptorsAreExact() { return true; }

@@ -23,6 +23,7 @@ SoakHost::~SoakHost()
 {
     StopSending();
     StopReading();
+    CloseFiles();
 }
 
 void SoakHost::Start()
@@ -50,10 +51,15 @@ void SoakHost::StopSending()
 
 void SoakHost::StopReading()
 {
-    Reading.store(false);
+    if (!Reading.exchange(false)) return;  // stopped already; the library may be gone by now
     for (std::thread& t : Readers) t.join();
     Readers.clear();
     TakeOutcomes();
+    CloseFiles();
+}
+
+void SoakHost::CloseFiles()
+{
     std::lock_guard<std::mutex> hold(FileGuard);
     for (std::FILE** file : {&AcceptedOut, &OutcomeOut}) {
         if (*file) std::fclose(*file);

@@ -34,7 +34,8 @@ public:
     void Pause();
     void Resume();
     void StopSending();
-    // Readers take what is left, then end; the files are closed.
+    // Readers take what is left, then end; the files are closed. Once only: the library may
+    // be unloaded afterwards.
     void StopReading();
 
     // Queues one message from the calling thread; true when accepted.
@@ -54,6 +55,7 @@ private:
     void ReaderMain();
     void TakeOutcomes();
     void Reopen(int port);
+    void CloseFiles();
 
     const MorvikApi& Api;
     const SoakSettings Settings;

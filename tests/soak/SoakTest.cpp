@@ -180,8 +180,10 @@ TEST_F(E2eSoak, FaultsOfEveryClassLoseDoubleAndMisCreditNothing)
     EXPECT_LT(freeMs, 5000);
     EXPECT_EQ(0, lostOutcomes);
     EXPECT_EQ(0, faults.Refusals());
-    EXPECT_LE(after.Descriptors, before.Descriptors + 1) << "more than the trace log left open after FreeSmsRes";
-    EXPECT_EQ(before.Descriptors, unloaded.Descriptors) << "descriptors left open after the unload";
+    if (ProcessUsage::DescriptorsAreExact()) {
+        EXPECT_LE(after.Descriptors, before.Descriptors + 1) << "more than the trace log left open after FreeSmsRes";
+        EXPECT_EQ(before.Descriptors, unloaded.Descriptors) << "descriptors left open after the unload";
+    }
 }
 
 }  // namespace
