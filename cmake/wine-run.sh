@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under Wine in the project's test prefix.
 #
-# The prefix (MORVIK_WINE_DIR/prefix, default build/wine/prefix) is made on first use: every
+# The prefix (MORVIK_WINE_DIR/prefix, default build/wine/prefix; each build of the tests sets
+# its own) is made on first use: every
 # COM port is mapped to MORVIK_WINE_DIR/ports/COMn, a link that a test points at a modem
 # simulator's pseudo-terminal, so that no test can ever reach a real serial device. A
 # persistent wineserver keeps each test program's start cheap.

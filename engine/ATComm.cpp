@@ -1,5 +1,6 @@
 #include "engine/ATComm.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr uint32_t PassPauseMs = 10;
+// Fast pacing: the longest pause of an idle worker, which the queueing of work ends at once.
+constexpr uint32_t IdleWaitMs = 1000;
 constexpr uint64_t WorkerBodyWaitMs = 10000;
 // Once a thread's body has returned, only a few returns are left in this module's code.
 constexpr uint32_t LeaveWaitMs = 2000;
@@ -60,6 +63,18 @@ bool ATComm::EngineStart()
     SettingsPath = SettingsFile::SettingsPath();
     const std::string logPath = SettingsFile::LogPath();
     TraceLog::Instance().LoadSettings(logPath.c_str(), SettingsPath.c_str());
+    FastPacing.store(SettingsFile::ReadInt("Engine", "Pacing", 1, SettingsPath.c_str()) == 0);
+    if (SettingsFile::ReadInt("Engine", "WorkerPerPort", 0, SettingsPath.c_str()) != 0 && !WorkerPerPort.load()) {
+        try {
+            for (int32_t port = 0; port < PortCount; ++port) {
+                if (!PortWorkers[port]) PortWorkers[port].reset(new PortWorker(*this, port));
+            }
+            WorkerPerPort.store(true);
+        } catch (...) {
+            // Out of memory: one worker for all ports, as by default.
+        }
+    }
+    if (!Wake) Wake = ThreadFlag::Create(false);
     const int32_t codePage = SettingsFile::ReadInt("Text", "CodePage", 0, SettingsPath.c_str());
     if (!AnsiCodePage::Select(static_cast<uint32_t>(codePage))) {
         TraceLog::Instance().Print("CodePage %d unknown: texts are read in code page %u", static_cast<int>(codePage),
@@ -79,6 +94,11 @@ int32_t ATComm::EngineShutdown()
         LockHolder hold(StartLock);
         ShuttingDown.store(1);
         SetReadProc(nullptr, nullptr);
+        WakeAllWorkers();
+        // The ports' workers first, so that "AtComm" ends last, as the one worker does.
+        for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
+            if (worker) worker->Stop();
+        }
         Stop();
     }
     for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
@@ -111,13 +131,23 @@ void ATComm::ShutdownUnderLoaderLock()
 {
     ShuttingDown.store(1);
     SetReadProc(nullptr, nullptr);
+    WakeAllWorkers();
+    std::vector<ThreadEx*> workers;
+    for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
+        if (worker) workers.push_back(worker.get());
+    }
+    workers.push_back(this);
     const uint64_t deadline = Platform::MonotonicMs() + WorkerBodyWaitMs;
-    while (IsRunning() && Platform::MonotonicMs() < deadline) Platform::SleepMs(5);
-    if (IsRunning()) {
-        Stop();
-    } else {
-        WaitLeft(LeaveWaitMs);
-        Detach();
+    for (ThreadEx* worker : workers) {
+        while (worker->IsRunning() && Platform::MonotonicMs() < deadline) Platform::SleepMs(5);
+    }
+    for (ThreadEx* worker : workers) {
+        if (worker->IsRunning()) {
+            worker->Stop();
+        } else {
+            worker->WaitLeft(LeaveWaitMs);
+            worker->Detach();
+        }
     }
     for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
     DropQueues();
@@ -131,6 +161,9 @@ void ATComm::ShutdownAtProcessExit()
     ShuttingDown.store(1);
     SetReadProc(nullptr, nullptr);
     Detach();
+    for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
+        if (worker) worker->Detach();
+    }
     for (PortSlot& slot : PortTable) slot.Port.store(nullptr);
 }
 
@@ -146,6 +179,7 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     std::vector<MessagePart> parts;
     if (!CutParts(text, ReadTextSettings(SettingsPath), parts)) return 0;
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
+    StartPortWorker(port);
 
     if (AnsiCodePage::NeedsReplacement(text, std::strlen(text))) {
         TraceLog::Instance().Print("SendSms port:%d phone:%s: the text is not all in code page %u; "
@@ -165,18 +199,61 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
         pieces.push_back(SendItem{port, tag, phone, std::move(part.Text), part.Coding, message});
     }
     Outcomes.Queued(*message);
-    LockHolder hold(EngineLock);
-    SendQueue.splice(SendQueue.end(), pieces);
+    {
+        LockHolder hold(EngineLock);
+        SendQueue.splice(SendQueue.end(), pieces);
+    }
+    WakeWorkerOf(port);
     return 1;
 }
 
 int32_t ATComm::QueueClose(int32_t port)
 {
     if (!ValidPort(port)) return 0;
-    LockHolder hold(EngineLock);
-    CloseQueue.push_back(port);
-    PortTable[port].CloseRequests.fetch_add(1);
+    {
+        LockHolder hold(EngineLock);
+        CloseQueue.push_back(port);
+        PortTable[port].CloseRequests.fetch_add(1);
+    }
+    WakeWorkerOf(port);
     return 1;
+}
+
+void ATComm::WakeWorkerOf(int32_t port)
+{
+    // Before the start there is nothing to wake, and the start's first pass finds the work.
+    if (Started.load() == 0) return;
+    if (WorkerPerPort.load() && PortWorkers[port]->IsRunning()) {
+        PortWorkers[port]->Wake();
+    } else if (Wake) {
+        Wake->Set();
+    }
+}
+
+void ATComm::WakeAllWorkers()
+{
+    if (Wake) Wake->Set();
+    for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
+        if (worker) worker->Wake();
+    }
+}
+
+void ATComm::StartPortWorker(int32_t port)
+{
+    if (!WorkerPerPort.load()) return;
+    LockHolder hold(StartLock);
+    PortWorker& worker = *PortWorkers[port];
+    if (ShuttingDown.load() != 0 || worker.IsRunning()) return;
+    char name[16];
+    std::snprintf(name, sizeof name, "AtComm%d", static_cast<int>(port));
+    // A worker that cannot start leaves the port to "AtComm", as without a worker per port.
+    worker.Start(name, &worker);
+}
+
+bool ATComm::Serves(int32_t worker, int32_t port) const
+{
+    if (worker >= 0) return port == worker;
+    return !WorkerPerPort.load() || !PortWorkers[port]->IsRunning();
 }
 
 void ATComm::ServeCloseRequests(int32_t port)
@@ -289,28 +366,65 @@ int32_t ATComm::ThreadFun(void*)
 {
     TraceLog& log = TraceLog::Instance();
     log.Print("ATComm::ThreadFun Start");
-    while (ShuttingDown.load() == 0) {
-        try {
-            int32_t portToClose = -1;
-            {
-                LockHolder hold(EngineLock);
-                if (!CloseQueue.empty()) {
-                    portToClose = CloseQueue.front();
-                    CloseQueue.pop_front();
-                }
-            }
-            if (portToClose >= 0) {
-                // Counted out only once served, so that an opening waits for the close.
-                if (ShuttingDown.load() == 0) ClosePort(portToClose);
-                PortTable[portToClose].CloseRequests.fetch_sub(1);
-            }
-            if (ShuttingDown.load() != 0) break;
-            SendOneItem();
-        } catch (...) {
-            // Out of memory in one pass drops at most that pass's piece; the worker goes on.
-        }
-        Platform::SleepMs(PassPauseMs);
+    ServeUntilShutdown(-1, Wake.get());
+    // With a worker per port, "AtComm" ends after them, as the one worker ends after its
+    // last piece: their last lines come before its end line.
+    for (std::unique_ptr<PortWorker>& worker : PortWorkers) {
+        while (worker && worker->IsRunning()) Platform::SleepMs(PassPauseMs);
     }
     log.Print("ATComm::ThreadFun End");
     return 0;
+}
+
+void ATComm::ServeUntilShutdown(int32_t worker, ThreadFlag* wake)
+{
+    while (ShuttingDown.load() == 0) {
+        bool busy = false;
+        try {
+            busy = ServePass(worker);
+        } catch (...) {
+            // Out of memory in one pass drops at most that pass's piece; the worker goes on.
+        }
+        if (ShuttingDown.load() != 0) break;
+        // Fast pacing: the next pass comes at once after work, else when work is queued (or
+        // the shutdown comes); the bound only keeps the wait bounded.
+        if (FastPacing.load() && wake != nullptr) {
+            if (!busy) wake->Wait(IdleWaitMs);
+        } else {
+            Platform::SleepMs(PassPauseMs);
+        }
+    }
+}
+
+bool ATComm::ServePass(int32_t worker)
+{
+    int32_t portToClose = -1;
+    {
+        LockHolder hold(EngineLock);
+        for (auto it = CloseQueue.begin(); it != CloseQueue.end(); ++it) {
+            if (Serves(worker, *it)) {
+                portToClose = *it;
+                CloseQueue.erase(it);
+                break;
+            }
+        }
+    }
+    if (portToClose >= 0) {
+        // Counted out only once served, so that an opening waits for the close.
+        if (ShuttingDown.load() == 0) ClosePort(portToClose);
+        PortTable[portToClose].CloseRequests.fetch_sub(1);
+    }
+    if (ShuttingDown.load() != 0) return true;
+    bool sentOrTried = false;
+    {
+        LockHolder hold(EngineLock);
+        for (const SendItem& item : SendQueue) {
+            if (!ValidPort(item.Port) || Serves(worker, item.Port)) {
+                sentOrTried = true;
+                break;
+            }
+        }
+    }
+    if (sentOrTried) SendOneItem(worker);
+    return portToClose >= 0 || sentOrTried;
 }

@@ -3,15 +3,18 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 #include "engine/AnswerLedger.h"
 #include "engine/PortSlot.h"
+#include "engine/PortWorker.h"
 #include "engine/SendItem.h"
 #include "engine/UnloadKind.h"
 #include "serial/ModemPort.h"
 #include "support/Lock.h"
 #include "support/ThreadEx.h"
+#include "support/ThreadFlag.h"
 
 // The engine: the port table, the send and close queues that host threads fill, and the one
 // worker thread "AtComm" that empties them, a piece at a time for all ports.
@@ -42,21 +45,41 @@ public:
     bool IsPortOpen(int32_t port) const;
     int32_t ClosePort(int32_t port);
 
+    // With a worker per port, starts the port's worker once the port is open.
+    void StartPortWorker(int32_t port);
+    // A worker's loop: worker is its port, or -1 for "AtComm", which serves every port that
+    // has no worker of its own. wake ends the pause between passes (fast pacing).
+    void ServeUntilShutdown(int32_t worker, ThreadFlag* wake);
+
     // Modem control (ModemControl.cpp).
     int32_t OpenPort(int32_t port);
     bool TestAT(int32_t port);
     // How a wait ended: with the command's final answer, when its bound ran out, on the
     // shutdown or a close of the port, or because the device has gone.
-    enum class WaitEnd { Final, OutOfTime, Stopped, DeviceGone };
+    // and, for a wait that stops there, with the piece's own prompt.
+    enum class WaitEnd { Final, OutOfTime, Stopped, DeviceGone, Prompt };
+    // A wait in two stages (fast pacing: the prompt, then the answer after the PDU): what
+    // the first took goes on into the second and into its one "READ: %s" line.
+    struct WaitStages {
+        std::string Text;
+        bool OwnPrompt = false;
+        bool UntilPrompt = false;
+    };
     bool ResponseWait(int32_t port, std::string& answer, int32_t pollLimit,
-                      AnswerLedger::Kind kind = AnswerLedger::Kind::Command, WaitEnd* end = nullptr);
-    bool SendOneItem();
+                      AnswerLedger::Kind kind = AnswerLedger::Kind::Command, WaitEnd* end = nullptr,
+                      WaitStages* stages = nullptr);
+    // Sends the first queued piece that the worker serves (every port's for -1).
+    bool SendOneItem(int32_t worker = -1);
 
     std::atomic<int32_t> LastError{0};
     std::atomic<void*> ReadProc[2] = {{nullptr}, {nullptr}};
     std::atomic<int32_t> NationalMode{1};
     std::atomic<int32_t> ShuttingDown{0};
     std::atomic<int32_t> Started{0};
+    // [Engine] settings, read by the start. Fast pacing: every wait ends as soon as what it
+    // waits for has happened. A worker per port: ports send at the same time.
+    std::atomic<bool> FastPacing{false};
+    std::atomic<bool> WorkerPerPort{false};
     // Written only by a start attempt, under StartLock, before Started is set; read only
     // once Started has been seen set.
     std::string SettingsPath;
@@ -82,6 +105,15 @@ private:
     void EndPiece(SendItem& item, int32_t outcome, int32_t cause = 0);
     void ShutdownUnderLoaderLock();
     void ShutdownAtProcessExit();
+    // True when the worker (a port, or -1 for "AtComm") serves the port's requests.
+    bool Serves(int32_t worker, int32_t port) const;
+    // One pass: at most one close request and one piece; true when it did something.
+    bool ServePass(int32_t worker);
+    // Tells the worker that serves the port that something was queued for it.
+    void WakeWorkerOf(int32_t port);
+    void WakeAllWorkers();
+    // The pause between two polls of a wait: 100 ms, or with fast pacing until a line comes.
+    void PollPause(ModemPort* modem);
 
     // The reference of each port's next concatenated message; its parts share it, and the
     // phone joins the parts that do.
@@ -93,4 +125,9 @@ private:
     // Serialises start attempts and the stopping of the worker: two first calls at once
     // give one worker, one log opening, one Started.
     Lock StartLock;
+    // Wakes "AtComm" from its pause (fast pacing).
+    std::shared_ptr<ThreadFlag> Wake;
+    // One per port with a worker per port, made by the first start; declared last, so that
+    // they go first.
+    std::unique_ptr<PortWorker> PortWorkers[PortCount];
 };

@@ -1,9 +1,14 @@
 #include "engine/AnswerLedger.h"
 
-AnswerLedger::LineKind AnswerLedger::Classify(const std::string& line)
+AnswerLedger::LineKind AnswerLedger::Classify(const std::string& line, bool strict)
 {
     if (line == "> ")
         return LineKind::Prompt;
+    if (strict) {
+        const bool final = line == "OK" || line == "ERROR" || line.rfind("+CMS ERROR:", 0) == 0 ||
+                           line.rfind("+CME ERROR:", 0) == 0;
+        return final ? LineKind::Final : LineKind::Other;
+    }
     // The same test as the wait's: the letters anywhere in the line, "OK" first.
     if (line.find("OK") != std::string::npos || line.find("ERROR") != std::string::npos)
         return LineKind::Final;

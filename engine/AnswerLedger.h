@@ -27,7 +27,10 @@ public:
 
     explicit AnswerLedger(uint64_t answerLimitMs) : AnswerLimitMs(answerLimitMs) {}
 
-    static LineKind Classify(const std::string& line);
+    // A final answer is a line that holds "OK" or "ERROR" anywhere; strictly, one that is
+    // "OK" or "ERROR", or a "+CMS ERROR: <n>" or "+CME ERROR: <n>" result (so that an
+    // information line such as "BROOKLYN BOOKWORKS" is no answer).
+    static LineKind Classify(const std::string& line, bool strict = false);
 
     bool InStep() const { return !OutOfStep; }
     size_t Debts() const { return Owed.size(); }

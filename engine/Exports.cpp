@@ -31,7 +31,9 @@ int32_t MORVIK_CALL OpenSms(int32_t port)
             return 0;
         }
         if (!engine.EnsureStarted()) return 0;
-        return engine.OpenPort(port);
+        const int32_t result = engine.OpenPort(port);
+        if (result == 1) engine.StartPortWorker(port);
+        return result;
     } catch (...) {
         return 0;
     }

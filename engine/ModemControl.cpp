@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t PollPauseMs = 100;
 constexpr uint32_t DefaultPolls = 50;
 constexpr int32_t Unlimited = -1;
+// Fast pacing's bound on the wait for the modem's prompt.
+constexpr int32_t PromptWaitSeconds = 5;
 constexpr int TerminatorCR = 0;
 constexpr int TerminatorCtrlZ = 1;
 
@@ -55,6 +57,7 @@ int32_t PieceOutcome(bool sent, ATComm::WaitEnd end, const std::string& answer, 
     case ATComm::WaitEnd::DeviceGone:
         return OutcomeQueue::DeviceGone;
     case ATComm::WaitEnd::Stopped:
+    case ATComm::WaitEnd::Prompt:
         return OutcomeQueue::CutOff;
     }
     if (sent) return OutcomeQueue::Sent;
@@ -94,6 +97,7 @@ int32_t ATComm::OpenPort(int32_t port)
             return 0;
         }
         slot.Ledger.Reset();
+        modem->SetFastPacing(FastPacing.load());
         slot.Port.store(modem);
     }
 
@@ -145,7 +149,7 @@ bool ATComm::WriteFirst(int32_t port, const char* command)
     const ModemPort::Unread unread = modem->TakeUnread();
     std::string text;
     for (const std::string& line : unread.Lines) {
-        slot.Ledger.Settle(AnswerLedger::Classify(line));
+        slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
         text += line;
         text += " | ";
     }
@@ -175,22 +179,30 @@ bool ATComm::TestAT(int32_t port)
 }
 
 // Takes one answer line per poll until a line holds "OK" (true) or "ERROR", or the poll limit
-// runs out: 0 allows 50 polls, -1 any number, n 10 * n polls. The caller holds the port's
-// exchange lock. The wait also ends, false, on the engine's shutdown, on a close request for
-// the port, and when nothing is queued and the driver knows its device is gone: no answer can
-// come any more. Every line goes into the answer text; the port's ledger says which final
-// answer is this command's (one that an earlier command still owes is not).
+// runs out: 0 allows 50 polls, -1 any number, n 10 * n polls. With fast pacing the limit is
+// the same as a time (50 polls: 4.9 s) and a line is taken the moment it is queued. The
+// caller holds the port's exchange lock. The wait also ends, false, on the engine's shutdown,
+// on a close request for the port, and when nothing is queued and the driver knows its
+// device is gone: no answer can come any more. Every line goes into the answer text; the
+// port's ledger says which final answer is this command's (one that an earlier command
+// still owes is not).
 bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, AnswerLedger::Kind kind,
-                          WaitEnd* end)
+                          WaitEnd* end, WaitStages* stages)
 {
     WaitEnd how = WaitEnd::Stopped;
     const uint32_t allowed = pollLimit == 0 ? DefaultPolls : static_cast<uint32_t>(pollLimit) * 10u;
+    const bool fast = FastPacing.load();
     PortSlot& slot = PortTable[port];
     const uint64_t begun = Platform::MonotonicMs();
+    const uint64_t deadline = begun + (static_cast<uint64_t>(allowed) - 1) * PollPauseMs;
     std::string text;
+    bool ownPrompt = false;
+    if (stages != nullptr) {
+        text.swap(stages->Text);
+        ownPrompt = stages->OwnPrompt;
+    }
     bool result = false;
     bool answered = false;
-    bool ownPrompt = false;
     uint32_t polls = 0;
     for (;;) {
         ModemPort* modem = slot.Port.load();
@@ -199,10 +211,21 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         if (!line.empty()) {
             text += line;
             text += " | ";
-            if (slot.Ledger.IsOwnFinal(AnswerLedger::Classify(line), kind, ownPrompt)) {
+            const AnswerLedger::LineKind lineKind = AnswerLedger::Classify(line, fast);
+            // Before its prompt, a piece cannot have been sent: an OK then is an earlier
+            // command's.
+            const bool okBeforePrompt = stages != nullptr && stages->UntilPrompt && lineKind == AnswerLedger::LineKind::Final &&
+                                        line.find("ERROR") == std::string::npos;
+            if (okBeforePrompt) {
+                slot.Ledger.Settle(lineKind);
+            } else if (slot.Ledger.IsOwnFinal(lineKind, kind, ownPrompt)) {
                 answered = true;
                 how = WaitEnd::Final;
-                result = line.find("OK") != std::string::npos;
+                result = fast ? line == "OK" : line.find("OK") != std::string::npos;
+                break;
+            }
+            if (stages != nullptr && stages->UntilPrompt && ownPrompt) {
+                how = WaitEnd::Prompt;
                 break;
             }
         } else if (modem->DeviceGone()) {
@@ -210,28 +233,49 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
             break;
         }
         ++polls;
-        if (pollLimit != Unlimited && polls >= allowed) {
+        const bool outOfTime = fast ? Platform::MonotonicMs() >= deadline : polls >= allowed;
+        if (pollLimit != Unlimited && outOfTime) {
             slot.Ledger.Unanswered(begun);
             how = WaitEnd::OutOfTime;
             break;
         }
-        Platform::SleepMs(PollPauseMs);
+        if (line.empty() || !fast) PollPause(modem);
+    }
+    if (end != nullptr) *end = how;
+    if (how == WaitEnd::Prompt) {
+        stages->Text.swap(text);
+        stages->OwnPrompt = ownPrompt;
+        answer.clear();
+        return false;
     }
     if (answered) slot.Ledger.Answered(kind, ownPrompt);
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
     answer.swap(text);
-    if (end != nullptr) *end = how;
     return result;
 }
 
-bool ATComm::SendOneItem()
+void ATComm::PollPause(ModemPort* modem)
+{
+    if (FastPacing.load())
+        modem->WaitForLine(PollPauseMs);
+    else
+        Platform::SleepMs(PollPauseMs);
+}
+
+bool ATComm::SendOneItem(int32_t worker)
 {
     SendItem item;
     {
         LockHolder hold(EngineLock);
-        if (SendQueue.empty()) return false;
-        item = std::move(SendQueue.front());
-        SendQueue.pop_front();
+        auto next = SendQueue.begin();
+        while (next != SendQueue.end() && !(ValidPort(next->Port) && Serves(worker, next->Port))) {
+            // A piece of a port number out of range is dropped by whoever comes to it first.
+            if (!ValidPort(next->Port)) break;
+            ++next;
+        }
+        if (next == SendQueue.end()) return false;
+        item = std::move(*next);
+        SendQueue.erase(next);
     }
     if (ShuttingDown.load() != 0 || item.Phone.empty() || item.Piece.empty() || !ValidPort(item.Port) ||
         !IsPortOpen(item.Port)) {
@@ -262,13 +306,28 @@ bool ATComm::SendOneItem()
     int32_t outcome = OutcomeQueue::NoAnswer;
     int32_t cause = 0;
     // A write given up (a close, the shutdown) or not taken by the line leaves nothing to
-    // wait for: the modem has at most part of the piece.
-    if (WriteFirst(item.Port, command) && modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ, GiveUpFor(item.Port))) {
-        WaitEnd end = WaitEnd::Stopped;
-        const bool sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &end);
+    // wait for: the modem has at most part of the piece. Fast pacing writes the PDU only
+    // once the modem has prompted for it, as every peer does; a modem that gives no prompt
+    // gets ESC and the piece counts as unanswered.
+    WaitStages stages;
+    WaitEnd end = WaitEnd::Stopped;
+    bool sent = false;
+    bool written = WriteFirst(item.Port, command);
+    if (written && FastPacing.load()) {
+        stages.UntilPrompt = true;
+        sent = ResponseWait(item.Port, answer, PromptWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
+        stages.UntilPrompt = false;
+        written = end == WaitEnd::Prompt;
+        if (end == WaitEnd::OutOfTime) modem->WriteEscape(GiveUpFor(item.Port));
+    }
+    if (written && modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ, GiveUpFor(item.Port))) {
+        sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
         // Unanswered within the bound: the modem may still be in its text entry, which ESC
         // ends without sending.
         if (end == WaitEnd::OutOfTime) modem->WriteEscape(GiveUpFor(item.Port));
+        outcome = PieceOutcome(sent, end, answer, cause);
+    } else if (end != WaitEnd::Stopped && end != WaitEnd::Prompt) {
+        // The prompt's wait ended the piece: a refusal instead of a prompt, no prompt at all.
         outcome = PieceOutcome(sent, end, answer, cause);
     } else if (modem->DeviceGone()) {
         outcome = OutcomeQueue::DeviceGone;

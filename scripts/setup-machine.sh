@@ -3,20 +3,29 @@
 # are missing. Runs as root (or through sudo); safe to run again.
 set -euo pipefail
 
-native=(cmake ninja-build g++ make googletest python3 procps)
+native=(cmake ninja-build g++ make googletest python3 procps netcat-openbsd socat)
+fuzz=(cmake ninja-build clang libclang-rt-14-dev llvm)
+# The bindings' tests and the packages: Mono's C# compiler, Free Pascal (its sources give
+# the Windows run-time units), pytest in a virtual environment, pkg-config, dpkg-shlibdeps.
+bindings=(mono-mcs fp-compiler fp-units-rtl fpc-source python3-pytest python3-venv python3-setuptools
+          python3-wheel pkgconf dpkg-dev)
 packages=(
   "${native[@]}" gcc-multilib
   libbenchmark-dev
+  "${fuzz[@]}"
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 wine32:i386
   gammu python3-gammu
   locales
+  "${bindings[@]}"
 )
-# --native: only what the Linux library, its tools and the demo need.
-if [ "${1:-}" = "--native" ]; then
-  packages=("${native[@]}")
-fi
+# --native: only what the Linux library, its tools and the demo need; --fuzz: only what
+# the fuzz targets need.
+case "${1:-}" in
+  --native) packages=("${native[@]}") ;;
+  --fuzz) packages=("${fuzz[@]}") ;;
+esac
 
 sudo=
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
@@ -35,7 +44,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-[ "${1:-}" = "--native" ] && exit 0
+case "${1:-}" in --native | --fuzz) exit 0 ;; esac
 
 # A double-byte ANSI code page for the Windows tests: Wine follows LC_ALL.
 if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of the project on a fresh Debian 12 machine: installs what is missing,
-# then configures, builds and runs CTest for each preset (native, both sanitizers, and the
-# 64- and 32-bit DLL under Wine). Usage: scripts/test.sh [preset...]
+# then configures, builds and runs CTest for each preset (native, both sanitizers, the 64-
+# and 32-bit DLL under Wine, and the fuzz targets for 30 s each, last, when the builds are
+# done). Usage: scripts/test.sh [preset...]
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,7 +12,7 @@ cd "$top"
 
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
-  presets=(linux linux-asan linux-tsan win64 win32)
+  presets=(linux linux-asan linux-tsan win64 win32 fuzz)
 fi
 
 jobs=$(nproc)
@@ -22,21 +23,24 @@ logs=$top/build/test-logs
 mkdir -p "$logs"
 failed=()
 
-# The suites mostly wait on modems and timers, so each preset's tests run while the next
-# preset builds.
-test_pid=
-test_preset=
+# The suites mostly wait on modems and timers, so each preset's suite starts as soon as its
+# build is done and runs while the next presets build and test; all are awaited at the end.
+test_pids=()
+test_presets=()
 finish_tests() {
-  [ -n "$test_pid" ] || return 0
-  if wait "$test_pid"; then
-    status=passed
-  else
-    status=FAILED
-    failed+=("$test_preset")
-  fi
-  echo "=== $test_preset: tests $status"
-  cat "$logs/$test_preset.log"
-  test_pid=
+  local i
+  for i in "${!test_pids[@]}"; do
+    if wait "${test_pids[$i]}"; then
+      status=passed
+    else
+      status=FAILED
+      failed+=("${test_presets[$i]}")
+    fi
+    echo "=== ${test_presets[$i]}: tests $status"
+    cat "$logs/${test_presets[$i]}.log"
+  done
+  test_pids=()
+  test_presets=()
 }
 
 for preset in "${presets[@]}"; do
@@ -44,10 +48,9 @@ for preset in "${presets[@]}"; do
   start=$(date +%s)
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
     echo "=== $preset: built in $(( $(date +%s) - start )) s"
-    finish_tests
     ctest --preset "$preset" -j "$test_jobs" >"$logs/$preset.log" 2>&1 </dev/null &
-    test_pid=$!
-    test_preset=$preset
+    test_pids+=($!)
+    test_presets+=("$preset")
   else
     echo "=== $preset: build FAILED"
     failed+=("$preset")

@@ -97,7 +97,9 @@ void LineSplitter::Scan()
     if (ScanPos < DelimiterLength)
         ScanPos = DelimiterLength;
     while (ScanPos <= FillPos) {
-        if (DelimiterEndsAt(ScanPos)) {
+        // A delimiter counts only within the current line: bytes of a line already handed
+        // over never end another one, so the cut does not depend on how the bytes came.
+        if (ScanPos - LineStart >= DelimiterLength && DelimiterEndsAt(ScanPos)) {
             Owner.OnLine(LineBuffer + LineStart, ScanPos - LineStart, true);
             if (ScanPos == FillPos) {
                 Reset();

@@ -6,7 +6,9 @@
 #include "serial/LineReceiver.h"
 
 // Cuts a received byte stream into lines: bytes go into a fixed buffer, and every line that
-// the delimiter ends is handed, delimiter included, to the owner. A buffer that fills up
+// the delimiter ends is handed, delimiter included, to the owner. A line ends where its own
+// bytes first end with the delimiter (for any delimiter, one that overlaps itself too), so
+// the lines do not depend on how the stream is cut into appends. A buffer that fills up
 // without a delimiter is handed over whole as incomplete, so that a stream without line ends
 // never blocks the splitter. Allocates nothing after construction; not locked (one thread).
 class LineSplitter {

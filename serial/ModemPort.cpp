@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "serial/LineSplitter.h"
 #include "serial/SerialPort.h"
 #include "support/Platform.h"
 #include "support/TraceLog.h"
@@ -32,6 +31,7 @@ bool ModemPort::Open(int32_t portNumber, int32_t baud, char parity, int32_t data
             return false;
         }
     }
+    Driver->SetFastPacing(FastPacing.load());
     const int32_t comNumber = portNumber + 1;
     const int32_t result = Driver->InitPort(this, comNumber, baud, parity, dataBits, stopBits, EventMask);
     TraceLog::Instance().Print("InitPort COM%d baud:%d parity:'%c' databit:%d stopbit:%d Ret:%d",
@@ -40,21 +40,7 @@ bool ModemPort::Open(int32_t portNumber, int32_t baud, char parity, int32_t data
         Close();
         return false;
     }
-    if (!Splitter) {
-        try {
-            Splitter.reset(new LineSplitter(*this));
-        } catch (...) {
-            Close();
-            return false;
-        }
-    }
-    {
-        LockHolder hold(SplitLock);
-        Splitter->Reset();
-        Splitter->SetDelimiter("\r\n", 2);
-        AtLineStart = true;
-        PromptBegun = false;
-    }
+    Lines.Restart();
     if (!Driver->Start()) {
         Close();
         return false;
@@ -68,38 +54,22 @@ bool ModemPort::Close()
         Driver->Stop();
         Driver.reset();
     }
-    LockHolder hold(SplitLock);
-    Splitter.reset();
     OpenPortNumber.store(-1);
     return true;
 }
 
-std::string ModemPort::TakeLine()
+void ModemPort::SetFastPacing(bool fast)
 {
-    std::string line;
-    LockHolder hold(QueueLock);
-    if (!LineQueue.empty()) {
-        line.swap(LineQueue.front());
-        LineQueue.pop_front();
-    }
-    return line;
+    FastPacing.store(fast);
+    if (Driver)
+        Driver->SetFastPacing(fast);
 }
 
-ModemPort::Unread ModemPort::TakeUnread()
-{
-    Unread unread;
-    LockHolder split(SplitLock);
-    if (Splitter) {
-        unread.Partial = Splitter->PendingBytes();
-        Splitter->Reset();
-    }
-    AtLineStart = true;
-    PromptBegun = false;
-    LockHolder hold(QueueLock);
-    unread.Lines.assign(std::make_move_iterator(LineQueue.begin()), std::make_move_iterator(LineQueue.end()));
-    LineQueue.clear();
-    return unread;
-}
+std::string ModemPort::TakeLine() { return Lines.TakeLine(); }
+
+ModemPort::Unread ModemPort::TakeUnread() { return Lines.TakeUnread(); }
+
+bool ModemPort::WaitForLine(uint32_t milliseconds) { return Lines.WaitForLine(milliseconds); }
 
 bool ModemPort::WriteEscape(const GiveUp& giveUp)
 {
@@ -149,7 +119,10 @@ bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveU
         if (answer == SerialPort::WriteBusy) {
             if (giveUp && giveUp())
                 return false;
-            Platform::SleepMs(BusyPauseMs);
+            if (FastPacing.load())
+                Driver->WaitHandOffEnd(BusyPauseMs);
+            else
+                Platform::SleepMs(BusyPauseMs);
             answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         }
         if (answer == SerialPort::WriteAccepted)
@@ -173,54 +146,5 @@ int32_t ModemPort::PortNumber() const
 
 void ModemPort::OnByte(uint8_t byte, int32_t)
 {
-    LockHolder hold(SplitLock);
-    if (!Splitter)
-        return;
-    if (PromptBegun && byte == ' ') {
-        // The '>' before it is in the splitter as the start of a line: it goes with it.
-        Splitter->Reset();
-        PromptBegun = false;
-        AtLineStart = false;
-        try {
-            QueueLine(Prompt);
-        } catch (const std::bad_alloc&) {
-        }
-        return;
-    }
-    PromptBegun = AtLineStart && byte == '>';
-    AtLineStart = false;
-    const char c = static_cast<char>(byte);
-    Splitter->Append(&c, 1);
-}
-
-void ModemPort::QueueLine(std::string&& line)
-{
-    LockHolder hold(QueueLock);
-    LineQueue.push_back(std::move(line));
-}
-
-// Called inside OnByte, with SplitLock held.
-void ModemPort::OnLine(const char* bytes, int32_t count, bool complete)
-{
-    AtLineStart = complete;
-    if (count <= 0 || !complete)
-        return;
-    char work[LongestLine + 1];
-    int32_t length = count < LongestLine ? count : LongestLine;
-    std::memcpy(work, bytes, static_cast<size_t>(length));
-    work[length] = '\0';
-    // A line end is LF, or CR LF; a CR alone stays.
-    if (length > 0 && work[length - 1] == '\n') {
-        work[--length] = '\0';
-        if (length > 0 && work[length - 1] == '\r')
-            work[--length] = '\0';
-    }
-    if (length == 0)
-        return;
-    // The text ends at the first NUL: a line that begins with one is queued empty.
-    try {
-        QueueLine(std::string(work));
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the line is dropped.
-    }
+    Lines.OnByte(byte);
 }

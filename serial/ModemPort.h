@@ -9,30 +9,19 @@
 #include <vector>
 
 #include "serial/ByteReceiver.h"
-#include "serial/LineReceiver.h"
-#include "support/Lock.h"
+#include "serial/ReceivedLines.h"
 
-class LineSplitter;
 class SerialPort;
 
 // The engine's channel to the modem on one serial port: writes commands in chunks of at
-// most 12 bytes and keeps the received lines, without their line ends, in LineQueue.
-//
-// The modem's prompt for a PDU, "> " at the start of a line, has no line end: it is queued
-// as the line "> " the moment its two bytes have come, so that it keeps its place among
-// the answers.
-class ModemPort : public ByteReceiver, public LineReceiver {
+// most 12 bytes and keeps the received lines (ReceivedLines).
+class ModemPort : public ByteReceiver {
 public:
     // Asked while a write waits for the driver: true when the write is to be given up (the
     // port is being closed, the engine shuts down).
     using GiveUp = std::function<bool()>;
 
-    // What was received and not taken: the queued lines, and the bytes of a line that has
-    // not ended yet.
-    struct Unread {
-        std::vector<std::string> Lines;
-        std::string Partial;
-    };
+    using Unread = ReceivedLines::Unread;
 
     ModemPort();
     virtual ~ModemPort();
@@ -52,10 +41,17 @@ public:
     // or can no longer write: waits on this port need not go on.
     bool DeviceGone() const;
 
+    // Fast pacing: a write hands its next chunk over the moment the driver has written the
+    // one before, instead of pausing 100 ms whenever the driver is busy. Off by default.
+    void SetFastPacing(bool fast);
+    // Waits until a line has been queued since the last wait (or one is queued), at most
+    // milliseconds; true when one came.
+    bool WaitForLine(uint32_t milliseconds);
+
     int32_t PortNumber() const;
 
     static constexpr uint32_t EventMask = 9;
-    static constexpr int32_t LongestLine = 1023;
+    static constexpr int32_t LongestLine = ReceivedLines::LongestLine;
     static constexpr int32_t LongestCommand = 1023;
     static constexpr int32_t ChunkSize = 12;
     static constexpr uint32_t BusyPauseMs = 100;
@@ -63,7 +59,7 @@ public:
     // above the driver's own bound for writing a chunk (1000 ms per byte plus 1000 ms).
     static constexpr uint64_t BusyLimitMs = 30000;
     static constexpr int32_t CtrlZ = 1;
-    static constexpr const char* Prompt = "> ";
+    static constexpr const char* Prompt = ReceivedLines::Prompt;
 
 private:
     ModemPort(const ModemPort&) = delete;
@@ -71,20 +67,10 @@ private:
 
     // Called by the driver's event thread for every byte read.
     void OnByte(uint8_t byte, int32_t comNumber) override;
-    // Called by the splitter, on the event thread, for every line.
-    void OnLine(const char* bytes, int32_t count, bool complete) override;
     bool WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp);
-    void QueueLine(std::string&& line);
 
-    std::deque<std::string> LineQueue;
-    Lock QueueLock;
-    // Guards the splitter and the prompt state between the event thread, which feeds them,
-    // and TakeUnread. Taken before QueueLock, never inside it.
-    Lock SplitLock;
-    std::unique_ptr<LineSplitter> Splitter;
-    // At the start of a line, and whether the byte before was a '>' there.
-    bool AtLineStart = true;
-    bool PromptBegun = false;
+    ReceivedLines Lines;
+    std::atomic<bool> FastPacing{false};
     // Declared last, so that it is destroyed first: its event thread ends before the
     // splitter and the queue it feeds go.
     std::unique_ptr<SerialPort> Driver;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "support/Platform.h"
 #include "support/TraceLog.h"
 
 int32_t SerialPort::Write(const char* bytes, uint8_t count)
@@ -30,6 +31,22 @@ int32_t SerialPort::Write(const char* bytes, uint8_t count)
 bool SerialPort::DeviceGone() const
 {
     return Gone.load();
+}
+
+void SerialPort::EndHandOff()
+{
+    WriteLength.store(0);
+    if (HandOffEnded)
+        HandOffEnded->Set();
+}
+
+bool SerialPort::WaitHandOffEnd(uint32_t milliseconds)
+{
+    if (!HandOffEnded) {
+        Platform::SleepMs(milliseconds);
+        return false;
+    }
+    return HandOffEnded->Wait(milliseconds);
 }
 
 // printf-style formatting into a buffer that grows to fit; empty when memory runs out.
@@ -85,7 +102,7 @@ void SerialPort::MarkGone(const char* label, uint32_t code)
 {
     const bool known = Gone.exchange(true);
     // A hand-off that can no longer be written is dropped, so that its writer is not held.
-    WriteLength.store(0);
+    EndHandOff();
     if (!known)
         WriteReport(label, code);
 }

@@ -7,6 +7,7 @@
 
 #include "serial/ByteReceiver.h"
 #include "support/Lock.h"
+#include "support/ThreadFlag.h"
 
 // One serial port opened for non-blocking (overlapped) input and output, with its event
 // thread: the thread waits at once for received data, for the end request and for a write
@@ -65,6 +66,14 @@ public:
     // True once the event thread found the device gone; cleared by the next InitPort.
     bool DeviceGone() const;
 
+    // Fast pacing: the event thread goes back to its wait at once when it has drained its
+    // input, instead of pausing 10 ms (which holds back a hand-off offered meanwhile).
+    void SetFastPacing(bool fast) { FastPacing.store(fast); }
+
+    // Waits until the hand-off in progress has been written (or dropped), at most
+    // milliseconds; true when that was signalled. For a writer that does not want to poll.
+    bool WaitHandOffEnd(uint32_t milliseconds);
+
 private:
     struct OsState;
 
@@ -88,6 +97,8 @@ private:
     // Marks the device gone, reporting label and code first when this is the first news.
     void MarkGone(const char* label, uint32_t code);
     void WriteReport(const char* label, uint32_t code);
+    // The hand-off has been written or dropped: the next may come.
+    void EndHandOff();
 
     Lock PortLock;
     std::atomic<int32_t> Running{0};
@@ -99,5 +110,8 @@ private:
     uint32_t EventMask = 0;
     char WriteBuffer[QueueSize] = {};
     std::atomic<uint8_t> WriteLength{0};
+    std::atomic<bool> FastPacing{false};
+    // Set by EndHandOff; null where the platform could not make one (the writer then polls).
+    std::shared_ptr<ThreadFlag> HandOffEnded = ThreadFlag::Create(false);
     std::unique_ptr<OsState> Os;
 };

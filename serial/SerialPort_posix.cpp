@@ -258,7 +258,7 @@ bool SerialPort::Start()
 
 void SerialPort::Stop()
 {
-    WriteLength.store(0);
+    EndHandOff();
     EndEventThread();
     if (Os->EndRequest >= 0)
         ResetRequest(Os->EndRequest);
@@ -351,7 +351,8 @@ void SerialPort::ReceiveBytes()
             }
         }
         if (queued <= 0) {
-            Platform::SleepMs(PauseMs);
+            if (!FastPacing.load())
+                Platform::SleepMs(PauseMs);
             return;
         }
         uint8_t byte = 0;
@@ -426,7 +427,7 @@ void SerialPort::SendPending()
     }
     if (waitFailed)
         ReportFailure("GetOverlappedResults() in WriteFile()", waitCode);
-    WriteLength.store(0);
+    EndHandOff();
 }
 
 std::string SerialPort::SystemErrorText(uint32_t code)

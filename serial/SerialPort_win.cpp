@@ -4,9 +4,21 @@
 
 #include <process.h>
 
+#include <memory>
 #include <new>
 
 #include "support/ModuleCode.h"
+
+namespace {
+
+// What an outstanding comm-event wait writes when it ends: its record, whose event it sets
+// last, and the events that occurred.
+struct CommWait {
+    OVERLAPPED Overlapped = {};
+    DWORD Events = 0;
+};
+
+}  // namespace
 
 struct SerialPort::OsState {
     HANDLE ShutdownEvent = nullptr;
@@ -17,11 +29,9 @@ struct SerialPort::OsState {
     OVERLAPPED Overlapped = {};
     // The comm-event wait has a record of its own, whose event is CommEvent: the wait may
     // still be outstanding while a read or a write runs, and a record serves one operation
-    // at a time. The record and CommEvents are written by the outstanding wait when it
-    // ends, so they live as long as the driver, and a wait still outstanding at the close
-    // is cancelled and awaited first.
-    OVERLAPPED CommOverlapped = {};
-    DWORD CommEvents = 0;
+    // at a time. A wait still outstanding at the close is cancelled and awaited first; one
+    // that does not end keeps the record (see CloseDevice), and InitPort makes a new one.
+    std::unique_ptr<CommWait> Comm{new CommWait};
     bool CommWaitPending = false;
     COMMTIMEOUTS Timeouts = {};
     DCB Dcb = {};
@@ -52,7 +62,8 @@ SerialPort::SerialPort() : Os(new OsState) {}
 SerialPort::~SerialPort()
 {
     Stop();
-    ReleaseEvent(Os->CommOverlapped.hEvent);
+    if (Os->Comm)
+        ReleaseEvent(Os->Comm->Overlapped.hEvent);
     ReleaseEvent(Os->Overlapped.hEvent);
     ReleaseEvent(Os->WriteEvent);
     ReleaseEvent(Os->ShutdownEvent);
@@ -68,12 +79,16 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
         LockHolder hold(PortLock);
         CloseDevice();
     }
-    ReplaceEvent(Os->CommOverlapped.hEvent);
+    if (!Os->Comm)
+        Os->Comm.reset(new (std::nothrow) CommWait);
+    if (!Os->Comm)
+        return 0;
+    ReplaceEvent(Os->Comm->Overlapped.hEvent);
     ReplaceEvent(Os->Overlapped.hEvent);
     ReplaceEvent(Os->WriteEvent);
     ReplaceEvent(Os->ShutdownEvent);
     Os->WaitSet[0] = Os->ShutdownEvent;
-    Os->WaitSet[1] = Os->CommOverlapped.hEvent;
+    Os->WaitSet[1] = Os->Comm->Overlapped.hEvent;
     Os->WaitSet[2] = Os->WriteEvent;
     Owner = owner;
     ComNumber = comNumber;
@@ -81,7 +96,7 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
     LockHolder hold(PortLock);
     // Without its events the event thread could never be ended.
     if (Os->ShutdownEvent == nullptr || Os->WriteEvent == nullptr ||
-        Os->CommOverlapped.hEvent == nullptr || Os->Overlapped.hEvent == nullptr)
+        Os->Comm->Overlapped.hEvent == nullptr || Os->Overlapped.hEvent == nullptr)
         return 0;
 
     const std::string path = Format("\\\\.\\COM%d", comNumber);
@@ -142,8 +157,9 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
 
 bool SerialPort::Start()
 {
-    // One event thread per driver, and none that no end request could reach.
-    if (Os->Thread != nullptr || Os->ShutdownEvent == nullptr)
+    // One event thread per driver, and none that no end request could reach nor without a
+    // record for its comm-event waits.
+    if (Os->Thread != nullptr || Os->ShutdownEvent == nullptr || !Os->Comm)
         return false;
     // Running is set before the thread exists, so that a Stop that comes before the thread
     // has run still waits for it.
@@ -159,11 +175,11 @@ bool SerialPort::Start()
 
 void SerialPort::Stop()
 {
-    WriteLength.store(0);
+    EndHandOff();
     EndEventThread();
     // The port first: its outstanding comm-event wait is awaited through CommEvent.
     CloseDevice();
-    for (HANDLE event : {Os->CommOverlapped.hEvent, Os->WriteEvent, Os->ShutdownEvent}) {
+    for (HANDLE event : {Os->Comm ? Os->Comm->Overlapped.hEvent : nullptr, Os->WriteEvent, Os->ShutdownEvent}) {
         if (event != nullptr)
             ResetEvent(event);
     }
@@ -202,14 +218,24 @@ void SerialPort::CloseDevice()
     if (Os->CommWaitPending) {
         // A comm-event wait that is still outstanding writes its record and event mask when
         // it ends, and closing the port does not end it everywhere (Wine's goes on polling
-        // the device). A new event mask ends it at once; it is awaited before the close.
-        if (!HasOverlappedIoCompleted(&Os->CommOverlapped)) {
+        // the device). A new event mask ends it at once; it is awaited before the close. Its
+        // event, which it sets last, tells that it has ended.
+        const HANDLE ended = Os->Comm->Overlapped.hEvent;
+        bool over = WaitForSingleObject(ended, 0) == WAIT_OBJECT_0;
+        if (!over) {
             SetCommMask(Os->ComHandle, 0);
-            if (WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs) != WAIT_OBJECT_0) {
-                CancelIoEx(Os->ComHandle, &Os->CommOverlapped);
-                WaitForSingleObject(Os->CommOverlapped.hEvent, TimeoutMs);
-            }
+            over = WaitForSingleObject(ended, TimeoutMs) == WAIT_OBJECT_0;
         }
+        if (!over) {
+            CancelIoEx(Os->ComHandle, &Os->Comm->Overlapped);
+            over = WaitForSingleObject(ended, TimeoutMs) == WAIT_OBJECT_0;
+        }
+        // A wait that has not ended still writes the record and sets the event whenever it
+        // does: both are left to it for good (a few bytes and a handle). Wine runs the thread
+        // behind a wait only once the loader lock is free, so a wait begun while FreeLibrary
+        // unloads the library cannot end before this close, nor before the memory is freed.
+        if (!over)
+            static_cast<void>(Os->Comm.release());
         Os->CommWaitPending = false;
     }
     CloseHandle(Os->ComHandle);
@@ -225,7 +251,8 @@ void SerialPort::EventThread()
 {
     Running.store(1);
     const HANDLE port = Os->ComHandle;
-    const HANDLE commEvent = Os->CommOverlapped.hEvent;
+    CommWait& comm = *Os->Comm;
+    const HANDLE commEvent = comm.Overlapped.hEvent;
     if (port != INVALID_HANDLE_VALUE)
         PurgeComm(port, PurgeAll);
     for (;;) {
@@ -236,8 +263,8 @@ void SerialPort::EventThread()
         }
         if (port != INVALID_HANDLE_VALUE && !Os->CommWaitPending) {
             ResetEvent(commEvent);
-            Os->CommEvents = 0;
-            if (WaitCommEvent(port, &Os->CommEvents, &Os->CommOverlapped)) {
+            comm.Events = 0;
+            if (WaitCommEvent(port, &comm.Events, &comm.Overlapped)) {
                 COMSTAT status = {};
                 DWORD errors = 0;
                 bool readable;
@@ -269,7 +296,7 @@ void SerialPort::EventThread()
                 // Collected so that the next pass starts a new wait. A wait that ended in
                 // failure shows in the status read that follows.
                 DWORD unused = 0;
-                if (GetOverlappedResult(port, &Os->CommOverlapped, &unused, FALSE) ||
+                if (GetOverlappedResult(port, &comm.Overlapped, &unused, FALSE) ||
                     GetLastError() != ERROR_IO_INCOMPLETE)
                     Os->CommWaitPending = false;
             }
@@ -302,7 +329,8 @@ void SerialPort::ReceiveBytes()
             }
         }
         if (status.cbInQue == 0) {
-            Sleep(PauseMs);
+            if (!FastPacing.load())
+                Sleep(PauseMs);
             return;
         }
         unsigned char byte = 0;
@@ -379,7 +407,7 @@ void SerialPort::SendPending()
     }
     if (waitFailed)
         ReportFailure("GetOverlappedResults() in WriteFile()", waitCode);
-    WriteLength.store(0);
+    EndHandOff();
 }
 
 std::string SerialPort::SystemErrorText(uint32_t code)

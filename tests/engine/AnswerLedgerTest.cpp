@@ -34,6 +34,14 @@ TEST(AnswerLedger, ClassifiesPromptsAndFinalAnswers)
     EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("BROOKLYN BOOKWORKS"));
     EXPECT_EQ(AnswerLedger::LineKind::Other, AnswerLedger::Classify("+CMGS: 7"));
     EXPECT_EQ(AnswerLedger::LineKind::Other, AnswerLedger::Classify(">"));
+    // Strictly, only the result codes themselves.
+    EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("OK", true));
+    EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("ERROR", true));
+    EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("+CMS ERROR: 500", true));
+    EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("+CME ERROR: 10", true));
+    EXPECT_EQ(AnswerLedger::LineKind::Other, AnswerLedger::Classify("BROOKLYN BOOKWORKS", true));
+    EXPECT_EQ(AnswerLedger::LineKind::Other, AnswerLedger::Classify("+INFO: LOOKUP", true));
+    EXPECT_EQ(AnswerLedger::LineKind::Prompt, AnswerLedger::Classify("> ", true));
 }
 
 TEST(AnswerLedger, InStepTheFirstFinalAnswerIsTheCommandsWithOrWithoutAPrompt)

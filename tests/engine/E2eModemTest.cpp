@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "EngineMode.h"
 #include "HostPlatform.h"
 #include "SimFixture.h"
 
@@ -147,6 +148,8 @@ TEST_F(E2eModem, FailedSendsSetCodeFiveAndTheNextMessageStillGoes)
         EXPECT_EQ(1, host->SendSms(0, 0, "+123456789", c.text));
         EXPECT_TRUE(host.WaitForLog(std::string("Send Msg +123456789 [") + c.text + "] Fail", 20000)) << c.mode;
         EXPECT_EQ(5, host->GetSmsError()) << c.mode;
+        // Without a prompt, fast pacing never writes the PDU.
+        if (EngineMode::FastPacing() && std::string(c.mode) == "error cmgs") continue;
         ASSERT_EQ(1u, Messages(1).size()) << c.mode;
         EXPECT_EQ(c.answer, Messages(1)[0].answer) << c.mode;
     }
@@ -205,6 +208,7 @@ TEST_F(E2eModem, AMissingDeviceGivesCodeFourAndQueuesNothing)
 // without a word.
 TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
 {
+    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1 (E2eFastMode covers it)";
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));
@@ -240,6 +244,7 @@ TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
 // worker closed the port under it (code 6), and the host was left with a closed port.
 TEST_F(E2eModem, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
 {
+    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1";
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineMode.h"
 #include "SimFixture.h"
 
 namespace {
@@ -65,6 +66,7 @@ TEST_F(E2ePairing, AnAnswerPastTheSendBoundIsNotTakenForTheNextPiece)
 // pieces were logged as sent.
 TEST_F(E2ePairing, AModemSlowerThanTheOpeningFailsItsTestAndItsRefusalsStayRefusals)
 {
+    if (EngineMode::FastPacing()) GTEST_SKIP() << "fast pacing takes a modem to prompt within 5 s";
     ASSERT_TRUE(Sim.SetMode(1, "slow 7000 cms 500"));
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
@@ -133,6 +135,7 @@ TEST_F(E2ePairing, AnUnsolicitedLineBetweenTwoPiecesIsLoggedAndDropped)
 // A modem that answers without a prompt, in time, keeps working as it always has.
 TEST_F(E2ePairing, AModemWithoutAPromptThatAnswersInTimeStillSends)
 {
+    if (EngineMode::FastPacing()) GTEST_SKIP() << "fast pacing writes a PDU only after the prompt";
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));

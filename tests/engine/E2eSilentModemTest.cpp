@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "EngineMode.h"
 #include "SimFixture.h"
 
 namespace {
@@ -40,14 +41,7 @@ TEST_F(E2eSilentModem, FailsTheATTestKeepsThePortAndEndsTheSendWaitAtShutdown)
     EXPECT_EQ(1, host->SendSms(0, 0, "+123", "Queued"));
     EXPECT_LT(MsSince(start), 1000);
     EXPECT_EQ(1, host.Count("InitPort COM1 ", true));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const std::string& line : host.Log()) {
-                if (line.compare(0, 11, "WRITE: 0011") == 0) return true;
-            }
-            return false;
-        },
-        20000));
+    ASSERT_TRUE(host.WaitForLog(EngineMode::PieceUnderWay(), 20000, 1, true));
     EXPECT_EQ(6, host->GetSmsError());
 
     start = Clock::now();

@@ -29,6 +29,14 @@ long long ReadNote(const std::string& path)
     return value;
 }
 
+// A known fault under the Windows loader lock, marked so until it is mended: run it with
+// --gtest_also_run_disabled_tests.
+#ifdef _WIN32
+#define WINDOWS_KNOWN_FAULT(name) DISABLED_##name
+#else
+#define WINDOWS_KNOWN_FAULT(name) name
+#endif
+
 class E2eUnload : public SimFixture {
 protected:
     // Runs the host in mode; returns the milliseconds from its t0 note to the end of the
@@ -112,6 +120,23 @@ TEST_F(E2eUnload, ExitingWhileALineTakesNoOutputEndsPromptly)
     ASSERT_GE(ms, 0);
     EXPECT_LT(ms, 8000);
     for (const std::string& line : dir.LogLines()) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
+}
+
+// An unload right after the first call, before the worker thread has begun. Under the
+// Windows loader lock that thread cannot begin (its start waits for the lock that the
+// unload holds), so the unload must not wait for its body: today it waits out the 10 s for
+// the body and 10 s more for the thread, and then ends it from outside.
+TEST_F(E2eUnload, WINDOWS_KNOWN_FAULT(UnloadingRightAfterTheStartIsPrompt))
+{
+    HostDir dir(MORVIK_LIBRARY_FILE);
+    HostLibrary library;
+    ASSERT_TRUE(library.Load(dir.LibraryPath())) << library.Error();
+    ASSERT_EQ(1, library.Api().SetSmsDevType(0, 0));
+    const long long start = NowMs();
+    library.Unload();
+    const long long ms = NowMs() - start;
+    std::printf("unload right after the start: %lld ms\n", ms);
+    EXPECT_LT(ms, 5000) << "the unload must not wait for a worker that cannot begin";
 }
 
 }  // namespace

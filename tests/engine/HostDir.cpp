@@ -1,5 +1,7 @@
 #include "HostDir.h"
 
+#include <cstdlib>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -70,6 +72,21 @@ void HostDir::WriteSettings(const Settings& settings)
     if (!settings.TextLines.empty()) {
         ini << "[Text]\r\n";
         for (const std::string& line : settings.TextLines) ini << line << "\r\n";
+    }
+    // The whole suite can run in another engine mode: MORVIK_TEST_ENGINE holds the lines of
+    // an [Engine] section, separated by commas (e.g. "Pacing=0,WorkerPerPort=1").
+    std::vector<std::string> engineLines = settings.EngineLines;
+    if (const char* engine = std::getenv("MORVIK_TEST_ENGINE"); engine != nullptr && *engine != '\0') {
+        std::string lines = engine;
+        for (char& c : lines) {
+            if (c == ',') c = '\n';
+        }
+        std::istringstream each(lines);
+        for (std::string line; std::getline(each, line);) engineLines.push_back(line);
+    }
+    if (!engineLines.empty()) {
+        ini << "[Engine]\r\n";
+        for (const std::string& line : engineLines) ini << line << "\r\n";
     }
     if (settings.Devices) {
         ini << "[Devices]\r\n";

@@ -14,6 +14,8 @@ public:
         std::vector<std::string> PortLines;
         // Lines of the [Text] section, e.g. "Concatenate=1"; none gives the defaults.
         std::vector<std::string> TextLines;
+        // Lines of the [Engine] section (besides those of MORVIK_TEST_ENGINE).
+        std::vector<std::string> EngineLines;
         // On Linux a [Devices] section maps COM<k> to the simulator's pty for every modem
         // the simulator has, and every other COM number to a path that does not exist (no
         // test may reach a real /dev/ttyS*).

@@ -19,4 +19,17 @@ bool ScenariosNeedOwnProcess();
 // Sets (or, with an empty value, removes) an environment variable of this process.
 void SetEnvironment(const char* name, const char* value);
 
+// A process can load the library again after a serial port was used in it (see
+// HostPlatform_win.cpp).
+bool ReloadsAfterAPortWasUsed();
+
+// What the platform's runtime is known to keep of each load and unload of the library,
+// FreeSmsRes called first or not: a fault still to be mended (see HostPlatform_win.cpp);
+// nothing where there is none.
+struct Kept {
+    long Handles = 0;
+    long long HeapBytes = 0;
+};
+Kept KeptPerUnload(bool freedFirst);
+
 }  // namespace HostPlatform

@@ -11,6 +11,8 @@ bool LibrarySharesHostAllocator() { return true; }
 // exit() runs the library's destructors while its threads still run.
 bool ExitEndsThreadsFirst() { return false; }
 bool ScenariosNeedOwnProcess() { return false; }
+bool ReloadsAfterAPortWasUsed() { return true; }
+Kept KeptPerUnload(bool) { return Kept(); }
 
 void SetEnvironment(const char* name, const char* value)
 {

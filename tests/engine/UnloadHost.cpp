@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "EngineMode.h"
 #include "HostDir.h"
 #include "HostLibrary.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
     const std::filesystem::path dir = argv[2];
     const std::string mode = argv[3];
     const bool stalled = argc == 5;
-    const std::string written = stalled ? "WRITE: AT+CMGS=" : "WRITE: 0011";
+    const std::string written = stalled ? "WRITE: AT+CMGS=" : EngineMode::PieceUnderWay();
     // Not a static: on exit the library must still be loaded.
     HostLibrary* const module = new HostLibrary;
     HostLibrary& library = *module;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,26 +158,17 @@ TEST(LineSplitter, DelimiterIsCutTo32BytesAndAnEmptyOneIsIgnored)
     EXPECT_EQ(owner.Lines.size(), 2u);
 }
 
-// Each position is tested against the bytes just before it, wherever the line starts: a
-// delimiter whose head equals its tail can end a line inside the line delivered before.
-TEST(LineSplitter, SelfOverlappingDelimiterEndsALineInsideThePreviousOne)
-{
-    Recorder owner;
-    LineSplitter splitter(owner);
-    splitter.SetDelimiter("ABA", 3);
-    splitter.Append("xABABAy", 7);
-    EXPECT_EQ(owner.Lines, (std::vector<Delivery>{{"xABA", true}, {"BA", true}}));
-}
-
-// With CR LF the splitter cuts the stream exactly as a byte-at-a-time reader would: a line
-// at each CR LF, and a run of 4096 bytes without one as an incomplete piece. Appends of any
-// size must give the same deliveries.
+// The splitter cuts the stream exactly as a byte-at-a-time reader would: a line where the
+// bytes since the last delivery end with the delimiter, and a run of 4096 bytes without one
+// as an incomplete piece. Appends of any size must give the same deliveries.
 class ByteModel {
 public:
+    explicit ByteModel(std::string delimiter = "\r\n") : Delimiter(std::move(delimiter)) {}
     void Add(char c, std::vector<Delivery>& out)
     {
         Pending += c;
-        if (Pending.size() >= 2 && Pending.compare(Pending.size() - 2, 2, "\r\n") == 0) {
+        const size_t d = Delimiter.size();
+        if (Pending.size() >= d && Pending.compare(Pending.size() - d, d, Delimiter) == 0) {
             out.push_back({Pending, true});
             Pending.clear();
         } else if (Pending.size() == 4096) {
@@ -183,8 +176,88 @@ public:
             Pending.clear();
         }
     }
+    std::string Delimiter;
     std::string Pending;
 };
+
+// A delimiter whose head equals its tail ("\n\n", "ABA") must not reach back into the line
+// delivered before: then every cut of the stream into appends gives the same lines.
+TEST(LineSplitter, SelfOverlappingDelimiterEndsLinesAlikeForEveryCutOfTheStream)
+{
+    struct OverlapCase {
+        std::string Delimiter;
+        std::string Stream;
+        std::vector<Delivery> Expected;
+        std::string Left;  // the unfinished line
+    };
+    const OverlapCase cases[] = {
+        {"ABA", "xABABAy", {{"xABA", true}}, "BAy"},
+        {"ABA", "ABABABA", {{"ABA", true}, {"BABA", true}}, ""},
+        {"\n\n", "a\n\n\nb\n\n", {{"a\n\n", true}, {"\nb\n\n", true}}, ""},
+        {"\n\n", "\n\n\n\n\n", {{"\n\n", true}, {"\n\n", true}}, "\n"},
+        {"aaa", "aaaaaaaa", {{"aaa", true}, {"aaa", true}}, "aa"},
+    };
+    for (const OverlapCase& c : cases) {
+        const size_t n = c.Stream.size();
+        // Every cut: bit k of the mask cuts after byte k.
+        for (unsigned mask = 0; mask < (1u << (n - 1)); ++mask) {
+            SCOPED_TRACE(c.Delimiter + " | " + c.Stream + " | cuts " + std::to_string(mask));
+            Recorder owner;
+            LineSplitter splitter(owner);
+            splitter.SetDelimiter(c.Delimiter.data(), static_cast<int32_t>(c.Delimiter.size()));
+            size_t from = 0;
+            for (size_t k = 0; k < n; ++k) {
+                if (k + 1 == n || (mask >> k & 1u) != 0) {
+                    splitter.Append(c.Stream.data() + from, static_cast<int32_t>(k + 1 - from));
+                    from = k + 1;
+                }
+            }
+            ASSERT_EQ(owner.Lines, c.Expected);
+            const LineSplitter::Positions at = splitter.CurrentPositions();
+            ASSERT_EQ(static_cast<size_t>(at.FillPos - at.LineStart), c.Left.size());
+        }
+    }
+}
+
+// Delimiters of every kind against the model, over few letters so that the delimiter and its
+// near misses are common, with appends that cross the buffer's end.
+TEST(LineSplitter, AnyDelimiterMatchesAByteAtATimeModel)
+{
+    const unsigned seed = 20240917;
+    std::mt19937 random(seed);
+    const std::string delimiters[] = {"\n", "\n\n", "ABA", "AAAA", "\r\n\r\n", "ABAB", std::string(32, 'A'),
+                                      std::string("\0\0", 2)};
+    for (const std::string& delimiter : delimiters) {
+        for (int round = 0; round < 40; ++round) {
+            const std::string letters = round % 2 == 0 ? delimiter + "x" : delimiter;
+            std::string stream;
+            const size_t length = random() % 3 == 0 ? random() % 64 : random() % 12000;
+            for (size_t i = 0; i < length; ++i)
+                stream += letters[random() % letters.size()];
+
+            Recorder owner;
+            LineSplitter splitter(owner);
+            splitter.SetDelimiter(delimiter.data(), static_cast<int32_t>(delimiter.size()));
+            ByteModel model(delimiter);
+            std::vector<Delivery> expected;
+            size_t at = 0;
+            while (at < stream.size()) {
+                const unsigned kind = random() % 4;
+                size_t n = kind == 0 ? 1 : kind == 1 ? random() % 8 : kind == 2 ? random() % 300 : random() % 9000;
+                n = std::min(n, stream.size() - at);
+                splitter.Append(stream.data() + at, static_cast<int32_t>(n));
+                for (size_t i = 0; i < n; ++i)
+                    model.Add(stream[at + i], expected);
+                at += n;
+                const LineSplitter::Positions p = splitter.CurrentPositions();
+                ASSERT_EQ(static_cast<size_t>(p.FillPos - p.LineStart), model.Pending.size())
+                    << "seed " << seed << " delimiter of " << delimiter.size() << " round " << round << " at " << at;
+            }
+            ASSERT_EQ(owner.Lines, expected) << "seed " << seed << " delimiter of " << delimiter.size() << " round "
+                                             << round;
+        }
+    }
+}
 
 TEST(LineSplitter, AppendsOfAnySizeMatchAByteAtATimeModel)
 {

@@ -17,14 +17,21 @@ public:
 const ::testing::Environment* const Settings =
     ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
 
-// The lines arrive from the splitter through the port's LineReceiver side.
-void Deliver(ModemPort& port, const std::string& bytes, bool complete = true)
+// The lines arrive from the splitter through the LineReceiver side of the port's lines.
+void Deliver(ReceivedLines& lines, const std::string& bytes, bool complete = true)
 {
-    LineReceiver& receiver = port;
-    receiver.OnLine(bytes.data(), static_cast<int32_t>(bytes.size()), complete);
+    lines.Receiver().OnLine(bytes.data(), static_cast<int32_t>(bytes.size()), complete);
 }
 
-std::vector<std::string> TakeAll(ModemPort& port)
+// Bytes as the driver's event thread hands them to the port.
+void Receive(ModemPort& port, const std::string& bytes)
+{
+    ByteReceiver& receiver = port;
+    for (char c : bytes) receiver.OnByte(static_cast<uint8_t>(c), 1);
+}
+
+template <typename Source>
+std::vector<std::string> TakeAll(Source& port)
 {
     std::vector<std::string> lines;
     for (int i = 0; i < 100; ++i) {
@@ -66,9 +73,9 @@ TEST_P(ModemPortLines, QueuesTheLineWithoutItsEnd)
 {
     const LineCase& c = GetParam();
     SCOPED_TRACE(c.Name);
-    ModemPort port;
-    Deliver(port, c.Received, c.Complete);
-    EXPECT_EQ(TakeAll(port), c.Queued);
+    ReceivedLines lines;
+    Deliver(lines, c.Received, c.Complete);
+    EXPECT_EQ(TakeAll(lines), c.Queued);
 }
 
 INSTANTIATE_TEST_SUITE_P(Received, ModemPortLines, ::testing::ValuesIn(LineCases),
@@ -78,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Received, ModemPortLines, ::testing::ValuesIn(LineCases
 
 TEST(ModemPort, LineWithNulFirstIsQueuedEmptyAndTakenAsNoLine)
 {
-    ModemPort port;
+    ReceivedLines port;
     Deliver(port, std::string("\0AB\r\n", 5));
     Deliver(port, "OK\r\n");
     EXPECT_EQ(port.TakeLine(), "");
@@ -91,7 +98,7 @@ TEST(ModemPort, TakeLineGivesTheLinesInOrderThenEmpty)
     ModemPort port;
     EXPECT_EQ(port.TakeLine(), "");
     for (const char* line : {"AT\r\r\n", "\r\n", "OK\r\n", "+CMGS: 5\r\n"})
-        Deliver(port, line);
+        Receive(port, line);
     EXPECT_EQ(port.TakeLine(), "AT\r");
     EXPECT_EQ(port.TakeLine(), "OK");
     EXPECT_EQ(port.TakeLine(), "+CMGS: 5");
@@ -101,7 +108,7 @@ TEST(ModemPort, TakeLineGivesTheLinesInOrderThenEmpty)
 TEST(ModemPort, CloseKeepsTheLinesAndMayBeRepeated)
 {
     ModemPort port;
-    Deliver(port, "ERROR\r\n");
+    Receive(port, "ERROR\r\n");
     EXPECT_TRUE(port.Close());
     EXPECT_TRUE(port.Close());
     EXPECT_EQ(port.PortNumber(), -1);
@@ -116,6 +123,38 @@ TEST(ModemPort, WriteCommandWithoutADriverWritesAndLogsNothing)
     EXPECT_TRUE(port.WriteCommand("AT", 0));
     EXPECT_TRUE(port.WriteCommand("0011", ModemPort::CtrlZ));
     EXPECT_EQ(trace.Count("WRITE:"), 0) << trace.Text();
+}
+
+// The prompt has no line end: it is a line of its own the moment "> " has come at the start
+// of a line, and what was received but not taken is handed over, and dropped, whole.
+TEST(ModemPort, ThePromptIsALineAtOnceAndUnreadInputIsTakenWhole)
+{
+    struct Case {
+        const char* Name;
+        std::string Received;
+        std::vector<std::string> Lines;
+        std::string Partial;
+    };
+    const Case cases[] = {
+        {"prompt after CR LF", "\r\n> ", {"> "}, ""},
+        {"prompt first", "> ", {"> "}, ""},
+        {"then the answer", "\r\n> \r\n+CMGS: 3\r\n\r\nOK\r\n", {"> ", "+CMGS: 3", "OK"}, ""},
+        {"inside a line it is text", "a> b\r\n", {"a> b"}, ""},
+        {"'>' without a blank", ">x\r\n", {">x"}, ""},
+        {"half a line", "OK\r\n+CM", {"OK"}, "+CM"},
+        {"a '>' waiting for its blank", "\r\n>", {}, ">"},
+    };
+    for (const Case& c : cases) {
+        ModemPort port;
+        Receive(port, c.Received);
+        const ModemPort::Unread unread = port.TakeUnread();
+        EXPECT_EQ(c.Lines, unread.Lines) << c.Name;
+        EXPECT_EQ(c.Partial, unread.Partial) << c.Name;
+        EXPECT_EQ("", port.TakeLine()) << c.Name;
+        // After the drop, a new line starts cleanly.
+        Receive(port, "OK\r\n");
+        EXPECT_EQ("OK", port.TakeLine()) << c.Name;
+    }
 }
 
 }  // namespace

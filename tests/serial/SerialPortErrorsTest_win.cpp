@@ -1,8 +1,10 @@
 // How the Windows driver meets line errors, against the modem simulator under Wine: a port
 // that another program left with abort-on-error set is opened without it, a failure that
 // a line error gives is reported and the port goes on, and only the codes of a device that
-// has gone (those Wine gives when the simulator hangs up) end the port. The system calls
-// are reached through the program's import table, where the test puts its own in between.
+// has gone (those Wine gives when the simulator hangs up) end the port, and a comm-event
+// wait that ends only after the close finds its record and event still there. The system
+// calls are reached through the program's import table, where the test puts its own in
+// between.
 
 #include "serial/ModemPort.h"
 
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <string>
 
+#include "FreedMemory_win.h"
 #include "ImportHook_win.h"
 #include "SerialTestSupport.h"
 #include "SimClient.h"
@@ -61,6 +64,26 @@ BOOL WINAPI FailingReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read
     }
     return Kernel32<BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED)>("ReadFile")(file, buffer, size, read,
                                                                                              overlapped);
+}
+
+// A comm-event wait that nothing ends before the test does: neither a new event mask nor a
+// cancel nor the close. So is Wine's wait begun while FreeLibrary holds the loader lock: the
+// thread behind it starts only once the unload is over.
+struct HeldWait {
+    std::atomic<DWORD*> Events{nullptr};
+    std::atomic<OVERLAPPED*> Record{nullptr};
+    std::atomic<HANDLE> Event{nullptr};
+};
+HeldWait Held;
+
+BOOL WINAPI HoldingWaitCommEvent(HANDLE, LPDWORD events, LPOVERLAPPED overlapped)
+{
+    overlapped->Internal = STATUS_PENDING;
+    Held.Event.store(overlapped->hEvent);
+    Held.Events.store(events);
+    Held.Record.store(overlapped);
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
 }
 
 class SerialPortErrors : public ::testing::Test {
@@ -144,6 +167,39 @@ TEST_F(SerialPortErrors, OnlyTheCodesOfAGoneDeviceEndThePort)
         EXPECT_EQ(trace.Count("WARNING"), 1) << trace.Text();
         EXPECT_TRUE(modem.Close());
     }
+}
+
+TEST_F(SerialPortErrors, ACommEventWaitThatEndsAfterTheCloseWritesNoFreedMemory)
+{
+    {
+        ImportHook wait("kernel32.dll", "WaitCommEvent", reinterpret_cast<void*>(&HoldingWaitCommEvent));
+        ASSERT_NE(wait.Original(), nullptr);
+        FreedMemory::StartKeeping();
+        {
+            ModemPort modem;
+            ASSERT_TRUE(modem.Open(Port1, 9600, 'N', 8, 1));
+            const uint64_t end = Platform::MonotonicMs() + 10000;
+            while (Held.Record.load() == nullptr && Platform::MonotonicMs() < end)
+                Platform::SleepMs(10);
+            ASSERT_NE(Held.Record.load(), nullptr);
+            // Gives up on the wait after its bounds (2 s) and frees the driver.
+            EXPECT_TRUE(modem.Close());
+        }
+        // The wait ends now and writes what Wine's writes: the events, the status, the event.
+        EXPECT_FALSE(FreedMemory::Holds(Held.Events.load())) << "the wait's event mask was freed under it";
+        EXPECT_FALSE(FreedMemory::Holds(Held.Record.load())) << "the wait's record was freed under it";
+        *Held.Events.load() = 0;
+        Held.Record.load()->Internal = 0xC0000120;  // STATUS_CANCELLED
+        Held.Record.load()->InternalHigh = 0;
+        EXPECT_NE(SetEvent(Held.Event.load()), FALSE) << "the wait's event was closed under it";
+        FreedMemory::StopKeeping();
+    }
+    // The port was closed all the same, and opens and answers again.
+    ModemPort modem;
+    ASSERT_TRUE(modem.Open(Port1, 9600, 'N', 8, 1));
+    EXPECT_TRUE(modem.WriteCommand("AT", 0));
+    EXPECT_TRUE(WaitForLine(modem, "OK", 10000));
+    EXPECT_TRUE(modem.Close());
 }
 
 }  // namespace

@@ -257,6 +257,89 @@ TEST_F(TraceLogTest, LinesOfManyThreadsNeverMix)
         EXPECT_EQ(next[t], lines);
 }
 
+// Writers on many threads across the 5 MiB wrap, twice over (some 11 MiB): every line whole
+// and of one writer, each writer's lines in its order. After the last wrap the file holds the
+// banner and the newest lines up to LogSize, then what is left of the older ones: their first
+// line cut at its head where the newest lines end (and another where an earlier pass ended).
+TEST_F(TraceLogTest, LinesOfManyThreadsStayWholeAcrossTheWrap)
+{
+    Settings("[OutputInfoToFile]\r\nToFile=1\r\n");
+    TraceLog log;
+    Load(log);
+    const int threads = 8;
+    const int lines = 700;
+    // Lengths from 10 to 4009 bytes, so that the wrap falls anywhere in a line.
+    auto padding = [](int t, int i) {
+        return std::string(static_cast<size_t>(10 + (i * 389 + t * 1013) % 4000), static_cast<char>('a' + t));
+    };
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&log, &padding, t] {
+            for (int i = 0; i < lines; ++i)
+                log.Print("thread %d line %d %s", t, i, padding(t, i).c_str());
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+
+    const std::string text = ReadFile(LogPath);
+    const size_t newest = static_cast<size_t>(log.LogSize());
+    ASSERT_EQ(text.substr(0, 52), WrapBanner);
+    ASSERT_GT(newest, 52u);
+    ASSERT_LE(newest, text.size());
+    EXPECT_LE(text.size(), static_cast<size_t>(TraceLog::WrapLimit) + 1 + 13 + 4096 + 2);
+
+    // The writer and index of a whole line, or -1 for anything else.
+    auto parse = [&](const std::string& line, int& index) {
+        if (!IsStamp(line))
+            return -1;
+        int t = -1;
+        char rest[16] = {};
+        if (std::sscanf(line.c_str() + 13, "thread %d line %d %1s", &t, &index, rest) != 3 || t < 0 || t >= threads ||
+            index < 0 || index >= lines)
+            return -1;
+        const std::string expected =
+            "thread " + std::to_string(t) + " line " + std::to_string(index) + " " + padding(t, index);
+        return line.compare(13, std::string::npos, expected) == 0 ? t : -1;
+    };
+
+    // The older lines: whole but for the cut ones, each writer's in its order.
+    int cut = 0;
+    std::map<int, int> latest;
+    for (const std::string& line : SplitLines(text.substr(newest))) {
+        int index = -1;
+        const int t = parse(line, index);
+        if (t < 0) {
+            ++cut;
+            continue;
+        }
+        if (latest.count(t) != 0) {
+            EXPECT_GT(index, latest[t]) << "thread " << t;
+        }
+        latest[t] = index;
+    }
+    EXPECT_LE(cut, 2);
+
+    // The newest lines: every one whole, each writer's after its older ones and without a gap.
+    std::map<int, int> newestOf;
+    size_t count = 0;
+    for (const std::string& line : SplitLines(text.substr(52, newest - 52))) {
+        int index = -1;
+        const int t = parse(line, index);
+        ASSERT_GE(t, 0) << line.substr(0, 60);
+        if (newestOf.count(t) != 0) {
+            EXPECT_EQ(index, newestOf[t] + 1) << "thread " << t;
+        } else if (latest.count(t) != 0) {
+            EXPECT_GT(index, latest[t]) << "thread " << t;
+        }
+        newestOf[t] = index;
+        ++count;
+    }
+    EXPECT_EQ(text.compare(newest - 2, 2, "\r\n"), 0);
+    EXPECT_GT(count, 0u);
+    EXPECT_FALSE(latest.empty());
+}
+
 TEST_F(TraceLogTest, OtherProgramsMayReadAndWriteTheOpenFile)
 {
     Settings("[OutputInfoToFile]\r\nToFile=1\r\n");

@@ -124,11 +124,14 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 
-    // Starts the simulator on COM5 and COM6 and waits until its ready file is there.
-    std::unique_ptr<SimProcess> Start() {
-        auto sim = std::make_unique<SimProcess>(std::vector<std::string>{
+    // Starts the simulator on COM5 and COM6 (or as the options after them say) and waits
+    // until its ready file is there.
+    std::unique_ptr<SimProcess> Start(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {
             "--ports", "2", "--first-com", "5", "--links", links_, "--paths-file", dir_ + "/paths",
-            "--ready-file", dir_ + "/ready", "--record", dir_ + "/record.jsonl", "--control-port", "0"});
+            "--ready-file", dir_ + "/ready", "--record", dir_ + "/record.jsonl", "--control-port", "0"};
+        args.insert(args.end(), more.begin(), more.end());
+        auto sim = std::make_unique<SimProcess>(args);
         for (int i = 0; i < 1000 && !Exists(dir_ + "/ready"); ++i) {
             if (sim->Wait(0) != -1) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -347,6 +350,52 @@ TEST_F(ModemSimLaunchTest, EndsWithItsParentWhenAsked) {
     for (int i = 0; i < 300 && Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(Exists(ready));
     EXPECT_FALSE(Exists(links_ + "/COM1"));
+}
+
+long long SteadyUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The number after "key": in a record line, or -1.
+long long Field(const std::string& line, const std::string& key) {
+    const size_t at = line.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size() + 3);
+}
+
+// All 32 COM ports at once, and the stamps that line the record up with a host's clock:
+// the command, the PDU's first byte and its Ctrl-Z, in order, within the host's own times.
+TEST_F(ModemSimLaunchTest, ThirtyTwoModemsAndARecordWithStamps) {
+    auto sim = Start({"--ports", "32", "--first-com", "1", "--stamps"});
+    for (int com = 1; com <= 32; ++com) EXPECT_FALSE(ready_["COM" + std::to_string(com)].empty()) << com;
+    ModemLine line(ready_["COM32"]);
+    ASSERT_TRUE(line.IsOpen());
+    line.Write("ATE0\r");
+    ASSERT_NE(line.ReadUntil("OK\r\n", 2000).find("OK"), std::string::npos);
+    const long long before = SteadyUs();
+    line.Write("AT+CMGS=017\r");
+    ASSERT_NE(line.ReadUntil("> ", 2000).find("> "), std::string::npos);
+    line.Write("001100099121436587F90008010400480069\x1a");
+    ASSERT_NE(line.ReadUntil("OK\r\n", 2000).find("+CMGS: 1"), std::string::npos);
+    const long long after = SteadyUs();
+    ASSERT_EQ(kill(sim->Pid(), SIGTERM), 0);
+    EXPECT_EQ(sim->Wait(5000), 0);
+
+    std::istringstream record(Slurp(dir_ + "/record.jsonl"));
+    long long command = -1, pduBegun = -1, pduEnded = -1;
+    for (std::string entry; std::getline(record, entry);) {
+        EXPECT_GT(Field(entry, "us"), 0) << entry;
+        if (entry.find("\"com\":32,\"type\":\"command\",\"text\":\"AT+CMGS=017\"") != std::string::npos)
+            command = Field(entry, "us");
+        if (entry.find("\"com\":32,\"type\":\"sms\"") != std::string::npos) {
+            pduBegun = Field(entry, "pdu_us");
+            pduEnded = Field(entry, "us");
+        }
+    }
+    EXPECT_LE(before, command);
+    EXPECT_LE(command, pduBegun);
+    EXPECT_LE(pduBegun, pduEnded);
+    EXPECT_LE(pduEnded, after);
 }
 
 }  // namespace

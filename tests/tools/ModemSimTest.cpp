@@ -357,6 +357,47 @@ TEST_F(ModemSimTest, SlowModemWaitsBeforeEachAnswer) {
     std::printf("slow 300: answer after %lld ms\n", static_cast<long long>(ms));
 }
 
+// The network's time for a submit: only the final answer to a PDU that the modem takes
+// waits; commands, the prompt, a cancel and a refused PDU stay instant.
+TEST_F(ModemSimTest, SubmitDelaysOnlyTheAnswerToAPdu) {
+    EchoOff();
+    ASSERT_TRUE(sim.SetMode(kCom, "submit 600"));
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    struct Row {
+        std::string bytes;
+        std::string answer;
+        bool delayed;
+    };
+    const Row rows[] = {
+        {"AT+CGMI\r", "\r\nMorvik\r\n" + kOk, false},
+        {"AT+CMGS=017\r", "\r\n> ", false},
+        {std::string(kHiPdu) + "\x1a", "\r\n+CMGS: " + std::to_string(1) + "\r\n" + kOk, true},
+        {"AT+CMGS=017\r0011\x1b", "\r\n> " + kOk, false},
+        {std::string("AT+CMGS=018\r") + kHiPdu + "\x1a", "\r\n> \r\n+CMS ERROR: 304\r\n", false},
+    };
+    for (const Row& row : rows) {
+        const std::string end = row.answer.substr(row.answer.size() - 2);
+        const auto start = Clock::now();
+        std::string answer = Ask(row.bytes, end);
+        const long long ms = msSince(start);
+        if (row.delayed) {
+            // The reference counts up from the modem's earlier messages in this run.
+            const size_t at = answer.find("+CMGS: ");
+            ASSERT_NE(at, std::string::npos) << answer;
+            answer.replace(at + 7, answer.find('\r', at) - at - 7, "1");
+        }
+        EXPECT_EQ(answer, row.answer) << row.bytes;
+        if (row.delayed) EXPECT_GE(ms, 590) << row.bytes;
+        else EXPECT_LT(ms, 400) << row.bytes;
+    }
+    std::vector<SimRecord> modes = sim.Records(kCom, "mode");
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].text, "submit 600");
+}
+
 TEST_F(ModemSimTest, OkWordLineComesBeforeTheFinalResult) {
     EchoOff();
     ASSERT_TRUE(sim.SetMode(kCom, "okword"));
@@ -409,6 +450,7 @@ TEST_F(ModemSimTest, ControlProtocol) {
         {"mode 9 normal", "ERR no modem on COM 9"},
         {"mode 3 sideways", "ERR unknown mode word: sideways"},
         {"mode 3 slow", "ERR slow needs a number"},
+        {"mode 3 submit -1", "ERR submit takes a number from 0 to 600000"},
         {"mode 3", "ERR usage: mode <com> <mode words...>"},
         {"csca 3", "ERR usage: csca <com> <number>"},
         {"clear", "OK"},

@@ -46,6 +46,8 @@ bool Behaviour::Parse(const std::vector<std::string>& words, Behaviour& out, std
             if (!Number(words, i, 0, 999, b.cmsError, error)) return false;
         } else if (w == "slow") {
             if (!Number(words, i, 0, 600000, b.slowMs, error)) return false;
+        } else if (w == "submit") {
+            if (!Number(words, i, 0, 600000, b.submitMs, error)) return false;
         } else if (w == "okword") {
             b.okWord = true;
         } else if (w == "garbage") {
@@ -78,6 +80,7 @@ std::string Behaviour::Describe() const {
     if (errorCmgs) add("error cmgs");
     if (cmsError >= 0) add("cms " + std::to_string(cmsError));
     if (slowMs > 0) add("slow " + std::to_string(slowMs));
+    if (submitMs > 0) add("submit " + std::to_string(submitMs));
     if (okWord) add("okword");
     if (garbage) add("garbage");
     if (longLine > 0) add("longline " + std::to_string(longLine));

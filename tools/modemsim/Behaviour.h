@@ -10,6 +10,7 @@ struct Behaviour {
     bool errorCmgs = false;   // ERROR to AT+CMGS only
     int cmsError = -1;        // +CMS ERROR: <n> to AT+CMGS
     int slowMs = 0;           // delay before each answer
+    int submitMs = 0;         // the network's time for a submit: delay of the final answer to a PDU
     bool okWord = false;      // an information line with OK inside a word before each result
     bool garbage = false;     // random bytes without CR LF before each answer
     int longLine = 0;         // one line of this many bytes before each answer

@@ -254,8 +254,11 @@ void Modem::StartPdu(int announced) {
     pduOverflow_ = false;
     // A modem that refuses the command gives no prompt; the PDU that its user sends
     // anyway is still taken up to Ctrl-Z, and the refusal is the answer after it.
-    if (!script_.empty()) {
-        const Scripted::Kind kind = script_.front().kind;
+    scriptedPdu_ = !script_.empty();
+    if (scriptedPdu_) {
+        current_ = script_.front();
+        script_.pop_front();
+        const Scripted::Kind kind = current_.kind;
         prompted_ = kind != Scripted::Kind::Mute && kind != Scripted::Kind::Error && kind != Scripted::Kind::NoPrompt;
         if (prompted_) output_.push_back({0, "\r\n> "});
         return;
@@ -274,11 +277,13 @@ void Modem::PduByte(char c) {
         return;
     }
     Echo(c);
+    if (pdu_.empty() && record_.Stamps()) pduBegunUs_ = Record::NowUs();
     if (pdu_.size() < kMaxPdu) pdu_ += c;
     else pduOverflow_ = true;
 }
 
 void Modem::CancelPdu() {
+    scriptedPdu_ = false;
     state_ = State::Command;
     record_.Add(JsonLine()
                     .Add("com", com_)
@@ -304,9 +309,9 @@ void Modem::FinishPdu() {
     int reference = -1;
     int delayMs = behaviour_.slowMs;
     bool scripted = false;
-    if (!script_.empty()) {
-        const Scripted answer = script_.front();
-        script_.pop_front();
+    if (scriptedPdu_) {
+        scriptedPdu_ = false;
+        const Scripted answer = current_;
         scripted = true;
         delayMs = answer.kind == Scripted::Kind::Late ? answer.value : 0;
         switch (answer.kind) {
@@ -361,6 +366,7 @@ void Modem::FinishPdu() {
         entry.Add("part", std::to_string(sms.partNumber) + "/" + std::to_string(sms.partCount));
         entry.Add("part_ref", sms.partReference);
     }
+    if (record_.Stamps() && !pdu_.empty()) entry.Add("pdu_us", pduBegunUs_);
     if (!sms.error.empty()) entry.Add("error", sms.error);
     else if (!lengthOk) entry.Add("error", "AT+CMGS announced " + std::to_string(announced_) + ", the PDU has " +
                                                std::to_string(sms.tpduOctets) + " octets");
@@ -368,8 +374,11 @@ void Modem::FinishPdu() {
 
     if (result.empty()) return;
     if (!scripted) {
+        // The prompt and every other command stay instant; only a submit that the modem takes
+        // waits on the network.
+        const bool submitted = valid && !behaviour_.errorAll && !behaviour_.errorCmgs;
         const size_t before = output_.size();
-        Answer(info, result);
+        Answer(info, result, submitted ? behaviour_.submitMs : 0);
         if (output_.size() > before) output_.back().pduId = id;
         return;
     }
@@ -401,13 +410,13 @@ std::string Modem::Decorations() {
     return out;
 }
 
-void Modem::Answer(const std::vector<std::string>& info, const std::string& result) {
+void Modem::Answer(const std::vector<std::string>& info, const std::string& result, int extraDelayMs) {
     if (behaviour_.silent) return;
     std::string out = Decorations();
     for (const std::string& line : info) out += "\r\n" + line + "\r\n";
     if (behaviour_.okWord) out += "\r\n+INFO: LOOKUP\r\n";
     out += "\r\n" + result + "\r\n";
-    output_.push_back({behaviour_.slowMs, out});
+    output_.push_back({behaviour_.slowMs + extraDelayMs, out});
 }
 
 void Modem::Prompt() {

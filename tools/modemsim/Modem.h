@@ -55,7 +55,7 @@ private:
     void CancelPdu();
 
     void Echo(char c);
-    void Answer(const std::vector<std::string>& info, const std::string& result);
+    void Answer(const std::vector<std::string>& info, const std::string& result, int extraDelayMs = 0);
     void Prompt();
     std::string Decorations();
 
@@ -73,10 +73,15 @@ private:
     std::string pdu_;
     bool pduOverflow_ = false;
     int announced_ = 0;
+    long long pduBegunUs_ = 0;  // when the PDU's first byte came (with the record's stamps)
     int reference_ = 0;
     std::minstd_rand random_;
     std::vector<Output> output_;
     std::deque<Scripted> script_;
+    // The scripted answer of the PDU being entered: taken at its AT+CMGS, so that a PDU
+    // cancelled with ESC uses up its answer too.
+    bool scriptedPdu_ = false;
+    Scripted current_{Scripted::Kind::Ok, 0};
     bool stallRequested_ = false;
     bool prompted_ = false;  // the PDU being taken was prompted for
 };

@@ -34,6 +34,9 @@ Options:
   --record FILE        append the record (JSON Lines) to FILE; it is also kept in memory
   --csca NUMBER        service-centre number that AT+CSCA? reports (default +15550100000)
   --exit-with-parent   end (cleanly) when the process that started it has gone
+  --stamps             every record line gets "us", the monotonic clock in microseconds
+                       (CLOCK_MONOTONIC, as a host's steady clock); an sms line also
+                       "pdu_us", when the PDU's first byte came
   --help               this text
 
 Control protocol (text lines over TCP, one reply line each):
@@ -43,6 +46,8 @@ Control protocol (text lines over TCP, one reply line each):
         error             ERROR to every command;  error cmgs: only to AT+CMGS
         cms <n>           +CMS ERROR: <n> to AT+CMGS (the PDU is still recorded)
         slow <ms>         waits ms before each answer
+        submit <ms>       the final answer to a PDU comes ms after its Ctrl-Z (the
+                          network's time for a submit); the prompt and all else stay instant
         okword            an information line "+INFO: LOOKUP" before each final result
         garbage           random bytes (no CR LF) before each answer
         longline <len>    one line of <len> bytes (then CR LF) before each answer
@@ -86,6 +91,10 @@ bool Options::Parse(int argc, char** argv, std::string* error) {
         }
         if (arg == "--exit-with-parent") {
             exitWithParent = true;
+            continue;
+        }
+        if (arg == "--stamps") {
+            stamps = true;
             continue;
         }
         if (i + 1 >= argc) {

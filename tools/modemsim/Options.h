@@ -13,6 +13,7 @@ struct Options {
     std::string recordFile;
     std::string serviceCentre = "+15550100000";
     bool exitWithParent = false;
+    bool stamps = false;
     bool help = false;
 
     // False with a message for a bad command line.

@@ -1,6 +1,7 @@
 #include "Record.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "JsonLine.h"
@@ -18,10 +19,18 @@ bool Record::OpenFile(const std::string& path, std::string* error) {
     return true;
 }
 
+long long Record::NowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void Record::Add(const std::string& jsonLine) {
+    std::string line = jsonLine;
+    if (stamps_ && !line.empty() && line.back() == '}')
+        line.insert(line.size() - 1, ",\"us\":" + std::to_string(NowUs()));
     if (lines_.size() >= kMaxLines) lines_.pop_front();
-    lines_.push_back(jsonLine);
-    WriteFile(jsonLine);
+    lines_.push_back(line);
+    WriteFile(line);
 }
 
 void Record::Clear() {

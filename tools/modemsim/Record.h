@@ -14,6 +14,11 @@ public:
     Record& operator=(const Record&) = delete;
 
     bool OpenFile(const std::string& path, std::string* error);
+    // With stamps, every line gets "us": the monotonic clock (CLOCK_MONOTONIC, as a host's
+    // steady clock) in microseconds when it was made, so that its times line up with a host's.
+    void SetStamps(bool stamps) { stamps_ = stamps; }
+    bool Stamps() const { return stamps_; }
+    static long long NowUs();
     void Add(const std::string& jsonLine);
     // Empties the memory copy; the file keeps everything and gets a marker line.
     void Clear();
@@ -26,4 +31,5 @@ private:
     static constexpr size_t kMaxLines = 200000;
     std::deque<std::string> lines_;
     std::FILE* file_ = nullptr;
+    bool stamps_ = false;
 };

@@ -46,6 +46,7 @@ Simulator::Simulator(Options options)
 Simulator::~Simulator() { Cleanup(); }
 
 bool Simulator::Start(std::string* error) {
+    record_.SetStamps(options_.stamps);
     if (!options_.recordFile.empty() && !record_.OpenFile(options_.recordFile, error)) return false;
 
     std::map<int, std::string> slaves;

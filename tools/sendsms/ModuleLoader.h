@@ -12,6 +12,8 @@ public:
 
     bool Load(const std::string& path, std::string& error);
     void* Find(const char* name) const;
+    // The file the loader took, also when Load was given a bare name that it searched for.
+    std::string File() const;
     void Unload();
 
 private:

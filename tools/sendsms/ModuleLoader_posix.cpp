@@ -1,6 +1,7 @@
 #include "ModuleLoader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 ModuleLoader::~ModuleLoader() { Unload(); }
 
@@ -16,6 +17,14 @@ bool ModuleLoader::Load(const std::string& path, std::string& error)
 }
 
 void* ModuleLoader::Find(const char* name) const { return Handle != nullptr ? dlsym(Handle, name) : nullptr; }
+
+std::string ModuleLoader::File() const
+{
+    link_map* map = nullptr;
+    if (Handle == nullptr || dlinfo(Handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
+        return std::string();
+    return map->l_name;
+}
 
 void ModuleLoader::Unload()
 {
