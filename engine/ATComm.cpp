@@ -195,8 +195,9 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     std::shared_ptr<OutcomeQueue::Message> message =
         OutcomeQueue::Create(port, tag, static_cast<int32_t>(parts.size()));
     std::list<SendItem> pieces;
+    int32_t index = 0;
     for (MessagePart& part : parts) {
-        pieces.push_back(SendItem{port, tag, phone, std::move(part.Text), part.Coding, message});
+        pieces.push_back(SendItem{port, tag, phone, std::move(part.Text), part.Coding, message, index++});
     }
     Outcomes.Queued(*message);
     {
@@ -310,7 +311,7 @@ void ATComm::ReportDropped(std::list<SendItem>& pieces)
 
 void ATComm::EndPiece(SendItem& item, int32_t outcome, int32_t cause)
 {
-    if (item.Message) Outcomes.PieceEnded(*item.Message, outcome, cause);
+    if (item.Message) Outcomes.PieceEnded(*item.Message, item.Index, outcome, cause);
     item.Message.reset();
 }
 

@@ -14,14 +14,17 @@ void OutcomeQueue::Queued(const Message& message)
     PendingPieces[message.Port].fetch_add(message.Pieces);
 }
 
-void OutcomeQueue::PieceEnded(Message& message, int32_t outcome, int32_t cause)
+void OutcomeQueue::PieceEnded(Message& message, int32_t index, int32_t outcome, int32_t cause)
 {
     LockHolder hold(Guard);
     PendingPieces[message.Port].fetch_sub(1);
     ++message.Finished;
+    // A later piece may end first (dropped from the queue while an earlier one is in flight):
+    // the earliest piece in the message's order decides.
     if (outcome == Sent) {
         ++message.Sent;
-    } else if (message.Outcome == Sent) {
+    } else if (message.Decider < 0 || index < message.Decider) {
+        message.Decider = index;
         message.Outcome = outcome;
         message.Cause = cause;
     }

@@ -43,6 +43,7 @@ public:
         int32_t Sent = 0;
         int32_t Outcome = OutcomeQueue::Sent;  // the first piece that did not go decides
         int32_t Cause = 0;
+        int32_t Decider = -1;  // that piece's index, however the pieces' ends come in time
     };
 
     // The newest unread outcomes kept for a host that does not read them.
@@ -58,8 +59,9 @@ public:
     static std::shared_ptr<Message> Create(int32_t port, int32_t tag, int32_t pieces);
     // Its pieces are in the send queue now. Does not fail.
     void Queued(const Message& message);
-    // One piece has ended: sent, or not with outcome and cause (a +CMS/+CME ERROR number).
-    void PieceEnded(Message& message, int32_t outcome, int32_t cause = 0);
+    // The piece of index has ended: sent, or not with outcome and cause (a +CMS/+CME ERROR
+    // number).
+    void PieceEnded(Message& message, int32_t index, int32_t outcome, int32_t cause = 0);
 
     // The oldest unread outcome; false when none is waiting.
     bool Take(Result& result);

@@ -17,4 +17,5 @@ struct SendItem {
     std::string Piece;
     PartCoding Coding;
     std::shared_ptr<OutcomeQueue::Message> Message;
+    int32_t Index = 0;  // the piece's place in its message, from 0
 };

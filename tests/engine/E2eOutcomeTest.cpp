@@ -121,6 +121,14 @@ TEST_F(E2eOutcome, NoAnswerDroppedAndCutOff)
     EXPECT_EQ((Outcome{0, 5, MORVIK_OUTCOME_DROPPED, 0, 1, 0}), Next(host));
     EXPECT_EQ((Outcome{0, 4, MORVIK_OUTCOME_NO_ANSWER, 0, 1, 0}), Next(host));
 
+    // A message whose second piece is cleared away while its first waits: the first piece,
+    // which ends later, decides.
+    ASSERT_TRUE(Sim.Command("answers 1 silent"));
+    EXPECT_EQ(1, host->SendSms(0, 9, "+111", AsciiText(100).c_str()));
+    ASSERT_TRUE(written());
+    EXPECT_EQ(1, host->ClearSmsSendBuf(0));
+    EXPECT_EQ((Outcome{0, 9, MORVIK_OUTCOME_NO_ANSWER, 0, 2, 0}), Next(host));
+
     // The shutdown ends the wait of the piece in flight and drops the queued ones; their
     // outcomes are read after it.
     ASSERT_TRUE(Sim.Command("answers 1 silent"));

@@ -92,7 +92,12 @@ void HostDir::WriteSettings(const Settings& settings)
         ini << "[Devices]\r\n";
         for (int com = 1; com <= 32; ++com) {
             const std::string device = SimClient::DevicePath(com);
-            ini << "COM" << com << "=" << (device.empty() ? MissingDevicePath(com) : device) << "\r\n";
+            ini << "COM" << com << "=";
+            if (!settings.DevicesDir.empty())
+                ini << settings.DevicesDir << "/COM" << com;
+            else
+                ini << (device.empty() ? MissingDevicePath(com) : device);
+            ini << "\r\n";
         }
     }
 }

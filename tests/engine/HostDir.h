@@ -20,6 +20,9 @@ public:
         // the simulator has, and every other COM number to a path that does not exist (no
         // test may reach a real /dev/ttyS*).
         bool Devices = true;
+        // Not empty: [Devices] maps every COM<k> to DevicesDir/COM<k> instead, the
+        // simulator's links directory, where a modem keeps its path across a replug.
+        std::string DevicesDir;
     };
 
     // Copies libraryFile (a build-tree path) into a new temporary directory.

@@ -21,6 +21,8 @@ bool SimClient::Available() { return !Env("MORVIK_SIM_CONTROL").empty(); }
 
 std::string SimClient::RecordPath() { return Env("MORVIK_SIM_RECORD"); }
 
+std::string SimClient::LinksDir() { return Env("MORVIK_SIM_LINKS"); }
+
 std::string SimClient::DevicePath(int com) {
     const std::string devices = Env("MORVIK_SIM_DEVICES");
     const std::string key = std::to_string(com) + "=";

@@ -17,6 +17,9 @@ public:
     static std::string DevicePath(int com);
     // The record file of the simulator (MORVIK_SIM_RECORD), or "".
     static std::string RecordPath();
+    // The simulator's links directory (MORVIK_SIM_LINKS), or "" when it has none: DIR/COM<k>
+    // leads to modem k, also after a "replug".
+    static std::string LinksDir();
 
     // Sends one control line; reply gets the answer (for "record": its lines joined by
     // "\n", without "END"). True when the simulator answered and not with "ERR ...".

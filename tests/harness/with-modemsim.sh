@@ -8,6 +8,8 @@
 #   MORVIK_SIM_CONTROL=127.0.0.1:<port>      its control socket
 #   MORVIK_SIM_DEVICES="1=/dev/pts/5;2=..."  COM number = pty slave, per modem
 #   MORVIK_SIM_RECORD=<file>                 its record (JSON Lines)
+#   MORVIK_SIM_LINKS=<dir>                   with --links: DIR, where COM<k> stays the name
+#                                            of modem k across a replug
 # stops the simulator and exits with CMD's exit code. When CMD fails, the end of the
 # record is shown; when the simulator dies under a passing CMD, that is a failure too.
 set -uo pipefail
@@ -74,6 +76,7 @@ while IFS='=' read -r key value; do
   esac
 done <"$tmp/ready"
 export MORVIK_SIM_CONTROL=$control MORVIK_SIM_DEVICES=$devices MORVIK_SIM_RECORD=$record
+[ -n "$links" ] && export MORVIK_SIM_LINKS=$links
 
 "$@"
 rc=$?

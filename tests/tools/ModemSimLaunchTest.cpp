@@ -284,6 +284,41 @@ TEST_F(ModemSimLaunchTest, HungUpModemIsGoneAndItsComPortCannotBeOpened) {
     EXPECT_FALSE(Exists(links_ + "/COM6"));
 }
 
+// A modem plugged in again after its hang-up: a new pty behind the same link, a modem just
+// powered on, and the ready file names the new pty. A replug of a modem that has not hung
+// up hangs it up first.
+TEST_F(ModemSimLaunchTest, ReplugGivesANewDeviceBehindTheSameLink) {
+    auto sim = Start();
+    ModemLine line(links_ + "/COM6");
+    ASSERT_TRUE(line.IsOpen());
+    line.Write("ATE0\r");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 2000), "ATE0\r\r\nOK\r\n");
+    ASSERT_EQ(Control("mode 6 hangup"), "OK");
+    EXPECT_TRUE(line.WaitHangup(2000));
+    ASSERT_TRUE(IsDir(links_ + "/COM6"));
+
+    EXPECT_EQ(Control("replug 6"), "OK");
+    const std::string second = LinkTarget(links_ + "/COM6");
+    ASSERT_EQ(second.compare(0, 9, "/dev/pts/"), 0) << second;
+    EXPECT_NE(Slurp(dir_ + "/ready").find("COM6=" + second + "\n"), std::string::npos);
+    ModemLine again(links_ + "/COM6");
+    ASSERT_TRUE(again.IsOpen());
+    again.Write("AT\r");
+    EXPECT_EQ(again.ReadUntil("OK\r\n", 2000), "AT\r\r\nOK\r\n") << "echo on again: a fresh modem";
+    EXPECT_EQ(Control("mode 6 slow 1"), "OK");
+
+    EXPECT_EQ(Control("replug 6"), "OK");
+    EXPECT_TRUE(again.WaitHangup(2000));
+    EXPECT_NE(LinkTarget(links_ + "/COM6"), "");
+    EXPECT_EQ(Control("replug 7"), "ERR no modem on COM 7");
+    EXPECT_EQ(Control("replug"), "ERR usage: replug <com>");
+    const std::string record = Slurp(dir_ + "/record.jsonl");
+    EXPECT_NE(record.find("{\"com\":6,\"type\":\"replug\",\"device\":\"" + second + "\"}"), std::string::npos);
+    EXPECT_EQ(Control("quit"), "OK");
+    EXPECT_EQ(sim->Wait(5000), 0);
+    EXPECT_FALSE(Exists(links_ + "/COM6"));
+}
+
 TEST_F(ModemSimLaunchTest, HoldersEndWhenTheSimulatorIsKilled) {
     auto sim = Start();
     const std::vector<pid_t> holders = ChildrenOf(sim->Pid());

@@ -290,6 +290,36 @@ TEST_F(ModemSimTest, SilentModemAnswersNothingButRecords) {
     EXPECT_EQ(Ask("AT\r"), "AT\r" + kOk);
 }
 
+// Each PDU has an id; an "answered" line tells when its final answer left the modem, after
+// the PDU's Ctrl-Z. A PDU without an answer has none, and "prompt" says whether the modem
+// prompted for it.
+TEST_F(ModemSimTest, AnsweredLinesTellWhenEachFinalAnswerLeft) {
+    EchoOff();
+    ASSERT_TRUE(sim.Command("answers 3 late:400 silent noprompt"));
+    const std::string sms = std::string("AT+CMGS=017\r") + kHiPdu + "\x1a";
+    EXPECT_NE(Ask(sms, kOk, 3000).find("OK"), std::string::npos);
+    line->Write(sms);
+    EXPECT_EQ(line->ReadFor(300), "\r\n> ");
+    EXPECT_EQ(Ask(sms).find("> "), std::string::npos);
+    EXPECT_NE(Ask(sms).find("OK"), std::string::npos);  // the mode again
+
+    std::vector<SimRecord> sent = sim.Records(kCom, "sms");
+    std::vector<SimRecord> answered = sim.Records(kCom, "answered");
+    ASSERT_EQ(sent.size(), 4u);
+    ASSERT_EQ(answered.size(), 3u);
+    const auto id = [](const SimRecord& r) { return std::stoi(r.Field("id")); };
+    for (size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(id(sent[i]), id(sent[i - 1]) + 1);
+    EXPECT_EQ(sent[0].Field("prompt"), "true");
+    EXPECT_EQ(sent[1].Field("prompt"), "true");
+    EXPECT_EQ(sent[2].Field("prompt"), "false");
+    EXPECT_EQ(sent[3].Field("prompt"), "true");
+    EXPECT_EQ(id(answered[0]), id(sent[0]));
+    EXPECT_GE(std::stoi(answered[0].Field("after_ms")), 390);
+    EXPECT_EQ(id(answered[1]), id(sent[2])) << "the silent PDU has no answered line";
+    EXPECT_EQ(id(answered[2]), id(sent[3]));
+    EXPECT_LT(std::stoi(answered[2].Field("after_ms")), 390);
+}
+
 TEST_F(ModemSimTest, ErrorModes) {
     EchoOff();
     const std::string error = "\r\nERROR\r\n";

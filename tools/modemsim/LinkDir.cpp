@@ -78,6 +78,25 @@ void LinkDir::MarkGone(int com) {
     links_.erase(link);
 }
 
+bool LinkDir::Relink(int com, const std::string& slave, std::string* error) {
+    if (dir_.empty()) return true;
+    const std::string entry = Entry(com);
+    auto made = std::find(dirs_.begin(), dirs_.end(), com);
+    if (made != dirs_.end()) {
+        rmdir(entry.c_str());
+        dirs_.erase(made);
+    }
+    const std::string temp = entry + ".new";
+    unlink(temp.c_str());
+    if (symlink(slave.c_str(), temp.c_str()) != 0 || rename(temp.c_str(), entry.c_str()) != 0) {
+        *error = "cannot link " + entry + " to " + slave + ": " + std::strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    links_[com] = slave;
+    return true;
+}
+
 void LinkDir::Cleanup() {
     for (const auto& link : links_) {
         const std::string entry = Entry(link.first);

@@ -14,6 +14,9 @@ public:
     bool Prepare(const std::string& dir, const std::map<int, std::string>& slaves, std::string* error);
     // The modem has gone: its COM entry becomes a port that cannot be opened.
     void MarkGone(int com);
+    // The modem is back on a new pty: its COM entry links there again (true when it does, or
+    // when there is no links directory).
+    bool Relink(int com, const std::string& slave, std::string* error);
     void Cleanup();
 
 private:

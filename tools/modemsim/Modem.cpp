@@ -13,6 +13,10 @@ constexpr char kCtrlZ = 26;
 constexpr char kEsc = 27;
 constexpr char kBackspace = 8;
 
+// Every PDU of the simulator's run has its own "id" in the record, on every modem and
+// across replugs, so that its "answered" line names it.
+int g_lastPduId = 0;
+
 std::string Upper(const std::string& s) {
     std::string u = s;
     for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -255,10 +259,11 @@ void Modem::StartPdu(int announced) {
         current_ = script_.front();
         script_.pop_front();
         const Scripted::Kind kind = current_.kind;
-        if (kind != Scripted::Kind::Mute && kind != Scripted::Kind::Error && kind != Scripted::Kind::NoPrompt)
-            output_.push_back({0, "\r\n> "});
+        prompted_ = kind != Scripted::Kind::Mute && kind != Scripted::Kind::Error && kind != Scripted::Kind::NoPrompt;
+        if (prompted_) output_.push_back({0, "\r\n> "});
         return;
     }
+    prompted_ = !behaviour_.errorAll && !behaviour_.errorCmgs && !behaviour_.silent;
     if (!behaviour_.errorAll && !behaviour_.errorCmgs) Prompt();
 }
 
@@ -348,12 +353,13 @@ void Modem::FinishPdu() {
         toa += kHex[(sms.toa >> 4) & 0xF];
         toa += kHex[sms.toa & 0xF];
     }
+    const int id = ++g_lastPduId;
     JsonLine entry;
     entry.Add("com", com_).Add("type", "sms").Add("length", announced_).Add("length_ok", lengthOk);
     entry.Add("octets", sms.tpduOctets).Add("pdu", pdu_);
     entry.Add("number", sms.number).Add("toa", toa).Add("text", sms.text);
     entry.Add("dcs", sms.dcs).Add("vp", sms.validity).Add("ref", reference);
-    entry.Add("ok", valid).Add("answer", result);
+    entry.Add("ok", valid).Add("answer", result).Add("id", id).Add("prompt", prompted_);
     if (sms.scaLength > 0) entry.Add("sca", sms.scaNumber);
     if (!sms.udhHex.empty()) entry.Add("udh", sms.udhHex);
     if (sms.partCount >= 0) {
@@ -371,12 +377,14 @@ void Modem::FinishPdu() {
         // The prompt and every other command stay instant; only a submit that the modem takes
         // waits on the network.
         const bool submitted = valid && !behaviour_.errorAll && !behaviour_.errorCmgs;
+        const size_t before = output_.size();
         Answer(info, result, submitted ? behaviour_.submitMs : 0);
+        if (output_.size() > before) output_.back().pduId = id;
         return;
     }
     std::string out;
     for (const std::string& line : info) out += "\r\n" + line + "\r\n";
-    output_.push_back({delayMs, out + "\r\n" + result + "\r\n"});
+    output_.push_back({delayMs, out + "\r\n" + result + "\r\n", id});
 }
 
 void Modem::Echo(char c) {

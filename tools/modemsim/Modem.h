@@ -17,6 +17,7 @@ public:
     struct Output {
         int delayMs;
         std::string bytes;
+        int pduId = 0;  // not 0: these bytes end with the final answer to the PDU of that record "id"
     };
 
     Modem(int com, Record& record, std::string serviceCentre);
@@ -82,4 +83,5 @@ private:
     bool scriptedPdu_ = false;
     Scripted current_{Scripted::Kind::Ok, 0};
     bool stallRequested_ = false;
+    bool prompted_ = false;  // the PDU being taken was prompted for
 };

@@ -53,6 +53,9 @@ Control protocol (text lines over TCP, one reply line each):
         longline <len>    one line of <len> bytes (then CR LF) before each answer
         hangup            closes the pty master at once; the modem stays gone
       Words combine ("slow 200 okword"); each mode command replaces the one before.
+  replug <com>            the modem comes back as a new device on a new pty (hung up
+                          first if it has not), its link (--links) and the ready file
+                          point there; it starts as a modem just powered on -> OK
   record                  the record's JSON lines, then a line "END"
   clear                   empties the in-memory record -> OK
   csca <com> <number>     the service-centre number of a modem -> OK
@@ -63,8 +66,10 @@ Record lines (JSON objects):
   {"com":1,"type":"command","text":"AT"}
   {"com":1,"type":"sms","length":17,"length_ok":true,"octets":17,"pdu":"...",
    "number":"+123456789","toa":"91","text":"Hi","dcs":8,"vp":1,"ref":1,"ok":true,
-   "answer":"OK"}
+   "answer":"OK","id":1,"prompt":true}
+  {"com":1,"type":"answered","id":1,"after_ms":0}   the final answer to PDU 1 has left
   {"com":1,"type":"cancel",...}  {"com":1,"type":"hangup"}
+  {"com":1,"type":"replug","device":"/dev/pts/9"}
   {"com":1,"type":"mode","text":"slow 200"}  {"com":1,"type":"csca","number":"+1555"}
 
 Examples:

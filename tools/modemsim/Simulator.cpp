@@ -201,11 +201,13 @@ void Simulator::Schedule(Port& port, uint64_t now) {
         if (port.outBytes + size > kMaxPendingBytes) continue;  // nobody reads: drop
         port.outBytes += size;
         uint64_t due = now + static_cast<uint64_t>(o.delayMs);
-        // Echoes of the same moment join the tail instead of making one entry per byte.
-        if (o.delayMs == 0 && !port.out.empty() && port.out.back().due <= due && port.out.back().bytes.size() < 4096)
+        // Echoes of the same moment join the tail instead of making one entry per byte; an
+        // answer keeps its own entry, so that the moment it has left is known.
+        if (o.delayMs == 0 && o.pduId == 0 && !port.out.empty() && port.out.back().pduId == 0 &&
+            port.out.back().due <= due && port.out.back().bytes.size() < 4096)
             port.out.back().bytes += o.bytes;
         else
-            port.out.push_back({due, std::move(o.bytes)});
+            port.out.push_back({due, std::move(o.bytes), o.pduId, now});
     }
 }
 
@@ -217,7 +219,10 @@ void Simulator::Flush(Port& port, uint64_t now) {
         if (n < 0) return;  // full (EAGAIN) or no reader: try again later
         port.outBytes -= std::min(port.outBytes, static_cast<size_t>(n));
         head.bytes.erase(0, static_cast<size_t>(n));
-        if (head.bytes.empty()) port.out.pop_front();
+        if (head.bytes.empty()) {
+            if (head.pduId != 0) RecordAnswered(port, head, now);
+            port.out.pop_front();
+        }
     }
 }
 
@@ -228,6 +233,33 @@ void Simulator::Hangup(Port& port) {
     port.outBytes = 0;
     links_.MarkGone(port.modem->Com());
     record_.Add(JsonLine().Add("com", port.modem->Com()).Add("type", "hangup").Text());
+}
+
+void Simulator::RecordAnswered(const Port& port, const Pending& sent, uint64_t now) {
+    record_.Add(JsonLine()
+                    .Add("com", port.modem->Com())
+                    .Add("type", "answered")
+                    .Add("id", sent.pduId)
+                    .Add("after_ms", static_cast<long long>(now - sent.since))
+                    .Text());
+}
+
+std::string Simulator::Replug(const std::string& comText) {
+    for (auto& slot : ports_) {
+        const int com = slot->modem->Com();
+        if (std::to_string(com) != comText) continue;
+        if (!slot->gone) Hangup(*slot);
+        auto port = std::make_unique<Port>();
+        std::string error;
+        if (!port->pty.Open(&error)) return "ERR COM" + comText + ": " + error + "\n";
+        port->modem = std::make_unique<Modem>(com, record_, options_.serviceCentre);
+        if (!links_.Relink(com, port->pty.SlavePath(), &error)) return "ERR " + error + "\n";
+        record_.Add(JsonLine().Add("com", com).Add("type", "replug").Add("device", port->pty.SlavePath()).Text());
+        slot = std::move(port);  // the old pty's holder has been told to go and is reaped here
+        if (!WriteReadyFile(&error)) return "ERR " + error + "\n";
+        return "OK\n";
+    }
+    return "ERR no modem on COM " + comText + "\n";
 }
 
 Simulator::Port* Simulator::Find(const std::string& comText, std::string* error) {
@@ -271,6 +303,10 @@ std::string Simulator::Control(const std::string& line) {
         for (size_t i = 2; i < w.size(); ++i) text += (i > 2 ? " " : "") + w[i];
         record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "answers").Add("text", text).Text());
         return "OK\n";
+    }
+    if (verb == "replug") {
+        if (w.size() != 2) return "ERR usage: replug <com>\n";
+        return Replug(w[1]);
     }
     if (verb == "say") {
         if (w.size() < 3) return "ERR usage: say <com> <line...>\n";

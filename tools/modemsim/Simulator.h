@@ -27,6 +27,8 @@ private:
     struct Pending {
         uint64_t due;
         std::string bytes;
+        int pduId = 0;       // the final answer to this PDU ends these bytes
+        uint64_t since = 0;  // when the PDU was taken
     };
     struct Port {
         std::unique_ptr<Modem> modem;
@@ -43,6 +45,10 @@ private:
     void Schedule(Port& port, uint64_t now);
     void Flush(Port& port, uint64_t now);
     void Hangup(Port& port);
+    // "replug <com>": the modem comes back as a new device, on a new pty.
+    std::string Replug(const std::string& comText);
+    // The final answer to a PDU has left: its "answered" record line.
+    void RecordAnswered(const Port& port, const Pending& sent, uint64_t now);
     bool WriteReadyFile(std::string* error);
     void Cleanup();
 
