@@ -9,8 +9,11 @@ AnswerLedger::LineKind AnswerLedger::Classify(const std::string& line, bool stri
                            line.rfind("+CME ERROR:", 0) == 0;
         return final ? LineKind::Final : LineKind::Other;
     }
-    // The same test as the wait's: the letters anywhere in the line, "OK" first.
-    if (line.find("OK") != std::string::npos || line.find("ERROR") != std::string::npos)
+    // The letters anywhere in the line, but for an information response ("+INFO: LOOKUP",
+    // "+COPS: ... BOOKWORKS"): a result code never begins with "+" unless it is an error.
+    if (line.find("ERROR") != std::string::npos)
+        return LineKind::Final;
+    if (line.find("OK") != std::string::npos && line.compare(0, 1, "+") != 0)
         return LineKind::Final;
     return LineKind::Other;
 }

@@ -27,7 +27,8 @@ public:
 
     explicit AnswerLedger(uint64_t answerLimitMs) : AnswerLimitMs(answerLimitMs) {}
 
-    // A final answer is a line that holds "OK" or "ERROR" anywhere; strictly, one that is
+    // A final answer is a line that holds "OK" or "ERROR" anywhere (an information response,
+    // a line that begins with "+", only with "ERROR"); strictly, one that is
     // "OK" or "ERROR", or a "+CMS ERROR: <n>" or "+CME ERROR: <n>" result (so that an
     // information line such as "BROOKLYN BOOKWORKS" is no answer).
     static LineKind Classify(const std::string& line, bool strict = false);

@@ -34,6 +34,8 @@ TEST(AnswerLedger, ClassifiesPromptsAndFinalAnswers)
     EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("BROOKLYN BOOKWORKS"));
     EXPECT_EQ(AnswerLedger::LineKind::Other, AnswerLedger::Classify("+CMGS: 7"));
     EXPECT_EQ(AnswerLedger::LineKind::Other, AnswerLedger::Classify(">"));
+    // An information response with the letters OK is no answer: a refusal after it is.
+    EXPECT_EQ(AnswerLedger::LineKind::Other, AnswerLedger::Classify("+INFO: LOOKUP"));
     // Strictly, only the result codes themselves.
     EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("OK", true));
     EXPECT_EQ(AnswerLedger::LineKind::Final, AnswerLedger::Classify("ERROR", true));
