@@ -45,6 +45,9 @@ public:
     // How long a stop waits for an event thread whose body has returned to leave this
     // module's code, where the thread cannot end (a Windows unload).
     static constexpr uint32_t LeaveWaitMs = 2000;
+    // How long Start waits for the event thread to begin, and a stop for its body to end.
+    static constexpr uint32_t BeginWaitMs = 2000;
+    static constexpr uint32_t EndWaitMs = 10000;
 
     SerialPort();
     virtual ~SerialPort();

@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <process.h>
-
 #include <memory>
 #include <new>
 
-#include "support/ModuleCode.h"
+#include "support/NativeThread.h"
+#include "support/TraceLog.h"
 
 namespace {
 
@@ -35,9 +34,9 @@ struct SerialPort::OsState {
     bool CommWaitPending = false;
     COMMTIMEOUTS Timeouts = {};
     DCB Dcb = {};
-    HANDLE Thread = nullptr;
+    std::unique_ptr<NativeThread> Thread;
 
-    static unsigned __stdcall ThreadProc(void* param);
+    static int32_t ThreadProc(void* param);
 };
 
 namespace {
@@ -164,12 +163,20 @@ bool SerialPort::Start()
     // Running is set before the thread exists, so that a Stop that comes before the thread
     // has run still waits for it.
     Running.store(1);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, OsState::ThreadProc, this, 0, nullptr);
-    if (thread == 0) {
+    std::unique_ptr<NativeThread> thread(new (std::nothrow) NativeThread);
+    if (!thread || !thread->Create(&OsState::ThreadProc, this)) {
         Running.store(0);
         return false;
     }
-    Os->Thread = reinterpret_cast<HANDLE>(thread);
+    if (!thread->Release()) {
+        thread->Terminate();
+        Running.store(0);
+        return false;
+    }
+    // Back only once the thread runs this module's code (see ThreadEx::Start): one that has
+    // not begun when an unload takes the loader lock cannot begin before the library is gone.
+    (void)thread->WaitBegun(BeginWaitMs);
+    Os->Thread = std::move(thread);
     return true;
 }
 
@@ -185,28 +192,23 @@ void SerialPort::Stop()
     }
 }
 
-// Waits for the thread's body to end (Running 0) and for the thread to leave this module's
-// code, never for the end of the thread itself: while the library is being freed, the loader
-// lock keeps a thread from ending. A thread that has been ended from outside (at process
-// exit) counts as ended. Every wait of the body ends on the end request or on its own
-// time-out, so the body ends within about a second.
+// Waits for the thread's body to end and for the thread to leave this module's code, never
+// for the end of the thread itself: while the library is being freed, the loader lock keeps
+// a thread from ending. A thread that has been ended from outside (at process exit) counts
+// as ended. Every wait of the body ends on the end request or on its own time-out, so the
+// body ends within about a second; only a thread that never began (its start came just as
+// an unload took the loader lock) reaches the bound, and it is ended from outside then.
 void SerialPort::EndEventThread()
 {
-    if (Os->Thread == nullptr)
+    if (!Os->Thread)
         return;
     SetEvent(Os->ShutdownEvent);
-    bool ended = false;
-    while (Running.load() != 0) {
-        if (WaitForSingleObject(Os->Thread, 1) == WAIT_OBJECT_0) {
-            ended = true;
-            break;
-        }
+    if (Os->Thread->WaitLeft(EndWaitMs + LeaveWaitMs) != 0) {
+        TraceLog::Instance().Print("SerialPort COM%d: the event thread did not end within %u ms: ended from outside",
+                                   static_cast<int>(ComNumber), static_cast<unsigned>(EndWaitMs + LeaveWaitMs));
+        Os->Thread->Terminate();
     }
-    // Running's store is the body's last act; only returns follow it.
-    if (!ended)
-        AwaitThreadOutsideModule(Os->Thread, LeaveWaitMs);
-    CloseHandle(Os->Thread);
-    Os->Thread = nullptr;
+    Os->Thread.reset();
     Running.store(0);
 }
 
@@ -451,7 +453,7 @@ bool SerialPort::IsGoneCode(uint32_t code)
     }
 }
 
-unsigned __stdcall SerialPort::OsState::ThreadProc(void* param)
+int32_t SerialPort::OsState::ThreadProc(void* param)
 {
     static_cast<SerialPort*>(param)->EventThread();
     return ThreadExitCode;

@@ -11,6 +11,8 @@ public:
     Lock& operator=(const Lock&) = delete;
 
     void Enter();
+    // Takes the lock only if it is free at once; true when taken.
+    bool TryEnter();
     void Leave();
 
 private:

@@ -12,4 +12,5 @@ static pthread_mutex_t* Mutex(unsigned char* state)
 Lock::Lock() { pthread_mutex_init(Mutex(State), nullptr); }
 Lock::~Lock() { pthread_mutex_destroy(Mutex(State)); }
 void Lock::Enter() { pthread_mutex_lock(Mutex(State)); }
+bool Lock::TryEnter() { return pthread_mutex_trylock(Mutex(State)) == 0; }
 void Lock::Leave() { pthread_mutex_unlock(Mutex(State)); }

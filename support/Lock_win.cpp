@@ -12,4 +12,5 @@ static CRITICAL_SECTION* Section(unsigned char* state)
 Lock::Lock() { InitializeCriticalSection(Section(State)); }
 Lock::~Lock() { DeleteCriticalSection(Section(State)); }
 void Lock::Enter() { EnterCriticalSection(Section(State)); }
+bool Lock::TryEnter() { return TryEnterCriticalSection(Section(State)) != FALSE; }
 void Lock::Leave() { LeaveCriticalSection(Section(State)); }

@@ -19,6 +19,9 @@ public:
     // The number that stands for the thread: nonzero once created.
     uintptr_t Number() const;
     bool Release();
+    // True once the released thread has entered its entry (or has ended), false after the
+    // time-out.
+    bool WaitBegun(uint32_t milliseconds);
     // 0 when the thread has ended, 258 after the time-out, -1 when the wait failed.
     int32_t Wait(uint32_t milliseconds);
     // 0 once the thread has returned from its entry and left this module's code, though it

@@ -13,6 +13,7 @@ struct NativeThread::State {
     std::condition_variable Changed;
     bool Released = false;
     bool Cancelled = false;
+    bool Begun = false;
     bool Done = false;
     std::thread Thread;
     uintptr_t Number = 0;
@@ -69,7 +70,9 @@ bool NativeThread::Create(Entry entry, void* argument)
                 state->Changed.wait(hold, [&] { return state->Released; });
                 if (state->Cancelled)
                     return;
+                state->Begun = true;
             }
+            state->Changed.notify_all();
             entry(argument);
             {
                 std::lock_guard<std::mutex> hold(state->Guard);
@@ -97,6 +100,15 @@ bool NativeThread::Release()
     }
     Native->Changed.notify_all();
     return true;
+}
+
+bool NativeThread::WaitBegun(uint32_t milliseconds)
+{
+    if (!Native)
+        return false;
+    std::unique_lock<std::mutex> hold(Native->Guard);
+    return Native->Changed.wait_for(hold, std::chrono::milliseconds(milliseconds),
+                                    [this] { return Native->Begun || Native->Done; });
 }
 
 int32_t NativeThread::Wait(uint32_t milliseconds)

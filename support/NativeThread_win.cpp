@@ -9,18 +9,25 @@
 
 #include "support/ModuleCode.h"
 
-// Left is set by the thread as its very last act in this module's code. It lives apart from
-// the state: a thread given up before it got there still writes it, so it is freed only
-// once set, and otherwise left to the thread (a few bytes, only where a thread was given up).
+namespace {
+
+// How far the thread has come in this module's code. Left is its very last act there.
+enum Progress : int32_t { NotBegun = 0, Begun = 1, Left = 2 };
+
+}  // namespace
+
+// Progress lives apart from the state: a thread given up before it left still writes it, so
+// it is freed only once Left, and otherwise left to the thread (a few bytes, only where a
+// thread was given up).
 struct NativeThread::State {
     HANDLE Handle = nullptr;
-    std::atomic<int32_t>* Left = nullptr;
+    std::atomic<int32_t>* Progress = nullptr;
     ~State()
     {
         if (Handle != nullptr)
             CloseHandle(Handle);
-        if (Left != nullptr && Left->load() != 0)
-            delete Left;
+        if (Progress != nullptr && Progress->load() == Left)
+            delete Progress;
     }
 };
 
@@ -29,16 +36,17 @@ namespace {
 struct Call {
     NativeThread::Entry Entry;
     void* Argument;
-    std::atomic<int32_t>* Left;
+    std::atomic<int32_t>* Progress;
 };
 
 unsigned __stdcall Trampoline(void* argument)
 {
     const Call call = *static_cast<Call*>(argument);
     delete static_cast<Call*>(argument);
+    call.Progress->store(Begun);
     const unsigned code = static_cast<unsigned>(call.Entry(call.Argument));
     // Nothing after this but the return: see WaitLeft.
-    call.Left->store(1);
+    call.Progress->store(Left);
     return code;
 }
 
@@ -53,12 +61,12 @@ bool NativeThread::Create(Entry entry, void* argument)
 {
     try {
         auto state = std::make_shared<State>();
-        state->Left = new std::atomic<int32_t>(0);
-        Call* call = new Call{entry, argument, state->Left};
+        state->Progress = new std::atomic<int32_t>(NotBegun);
+        Call* call = new Call{entry, argument, state->Progress};
         uintptr_t handle = _beginthreadex(nullptr, 0, &Trampoline, call, CREATE_SUSPENDED, nullptr);
         if (handle == 0) {
             delete call;
-            state->Left->store(1);
+            state->Progress->store(Left);
             return false;
         }
         state->Handle = reinterpret_cast<HANDLE>(handle);
@@ -72,6 +80,26 @@ bool NativeThread::Create(Entry entry, void* argument)
 uintptr_t NativeThread::Number() const { return Native ? reinterpret_cast<uintptr_t>(Native->Handle) : 0; }
 
 bool NativeThread::Release() { return Native && ResumeThread(Native->Handle) != static_cast<DWORD>(-1); }
+
+bool NativeThread::WaitBegun(uint32_t milliseconds)
+{
+    if (!Native)
+        return false;
+    // A thread starts within a fraction of a millisecond: yield to it at first, and sleep
+    // (a timer tick at least) only when it is slow.
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (int round = 0; Native->Progress->load() == NotBegun; ++round) {
+        if (WaitForSingleObject(Native->Handle, 0) == WAIT_OBJECT_0)
+            return true;
+        if (GetTickCount64() >= deadline)
+            return false;
+        if (round < 1000)
+            SwitchToThread();
+        else
+            Sleep(1);
+    }
+    return true;
+}
 
 int32_t NativeThread::Wait(uint32_t milliseconds)
 {
@@ -87,12 +115,12 @@ int32_t NativeThread::WaitLeft(uint32_t milliseconds)
     if (!Native)
         return 258;
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    while (Native->Left->load() == 0) {
-        if (WaitForSingleObject(Native->Handle, 0) == WAIT_OBJECT_0)
-            return 0;  // ended from outside, at process exit
+    while (Native->Progress->load() != Left) {
+        // Ended (from outside too, at process exit): it has left for good.
+        if (WaitForSingleObject(Native->Handle, 1) == WAIT_OBJECT_0)
+            return 0;
         if (GetTickCount64() >= deadline)
             return 258;
-        Sleep(1);
     }
     const ULONGLONG now = GetTickCount64();
     const uint32_t rest = now >= deadline ? 0 : static_cast<uint32_t>(deadline - now);

@@ -1,11 +1,12 @@
 #include "support/ThreadEx.h"
 
 #include <atomic>
-#include <mutex>
 
+#include "support/Lock.h"
 #include "support/NativeThread.h"
 #include "support/Platform.h"
 #include "support/ThreadFlag.h"
+#include "support/ThreadSlot.h"
 #include "support/TraceLog.h"
 
 // What one start shares with its thread. Once Abandoned is set the thread no longer touches
@@ -18,13 +19,31 @@ struct ThreadEx::Run {
     std::shared_ptr<ThreadFlag> ExitFlag;
     std::shared_ptr<ThreadFlag> DataFlag;
     // Held by the thread while it writes its BEGIN or END line; set under it, read anywhere.
-    std::mutex Gate;
+    Lock Gate;
     std::atomic<bool> Abandoned{false};
 };
 
-thread_local ThreadEx::Run* ThreadEx::CurrentRun = nullptr;
+namespace {
 
-ThreadEx::ThreadEx() : ThreadHandle(0), ThreadParam(nullptr) {}
+// How long Start waits for its thread to begin: far longer than a thread takes to start.
+constexpr uint32_t BeginWaitMs = 2000;
+
+// The start whose body runs on the calling thread. Built by the first ThreadEx's
+// construction, so that it outlives every ThreadEx that lives as long as the library.
+ThreadSlot& RunSlot()
+{
+    static ThreadSlot slot;
+    return slot;
+}
+
+// Built at load, on the loading thread, as the trace log is (see TraceLog.cpp).
+ThreadSlot& LoadTimeSlot = RunSlot();
+
+}  // namespace
+
+ThreadEx::ThreadEx() : ThreadHandle(0), ThreadParam(nullptr) { RunSlot(); }
+
+ThreadEx::Run* ThreadEx::CurrentRun() { return static_cast<Run*>(RunSlot().Get()); }
 
 ThreadEx::~ThreadEx() { Stop(); }
 
@@ -74,6 +93,11 @@ bool ThreadEx::Start(const char* name, void* param)
             ReleaseThread();
             return false;
         }
+        // Back to the caller only once the thread runs this module's code: a Windows unload
+        // holds the loader lock, and a thread that has not begun by then cannot begin until
+        // the library is gone, so it could neither be waited for nor stopped safely. A
+        // thread that is slower than the bound still counts as started.
+        (void)Thread->WaitBegun(BeginWaitMs);
         return true;
     } catch (...) {
         return false;
@@ -86,18 +110,18 @@ int32_t ThreadEx::ThreadProc(void* argument)
     delete static_cast<std::shared_ptr<Run>*>(argument);
     ThreadEx* self = run->Owner;
     {
-        std::lock_guard<std::mutex> hold(run->Gate);
+        LockHolder hold(run->Gate);
         // Given up before it began (a very short stop wait): the body does not run.
         if (run->Abandoned)
             return 0;
         TraceLog::Instance().Print("ThreadEx:%s(0x%08x) BEGIN at ThreadProc Id:%d", run->Name.c_str(), self->Shown(),
                                    static_cast<int>(Platform::CurrentThreadId()));
     }
-    CurrentRun = run.get();
+    RunSlot().Set(run.get());
     int32_t result = self->ThreadFun(run->Param);
-    CurrentRun = nullptr;
+    RunSlot().Set(nullptr);
     {
-        std::lock_guard<std::mutex> hold(run->Gate);
+        LockHolder hold(run->Gate);
         if (!run->Abandoned) {
             TraceLog::Instance().Print("ThreadEx:%s(0x%08x) END at ThreadProc Id:%d", run->Name.c_str(),
                                        self->Shown(), static_cast<int>(Platform::CurrentThreadId()));
@@ -150,7 +174,7 @@ bool ThreadEx::Stop()
             int32_t error = NativeThread::LastError();
             log.Print("ThreadEx:%s(0x%08x) WAIT failed!S Error:%d", ThreadName.c_str(), Shown(), error);
             {
-                std::lock_guard<std::mutex> hold(Current->Gate);
+                LockHolder hold(Current->Gate);
                 Current->Abandoned = true;
             }
             // Where threads cannot be ended from outside, the thread is left to end alone.
@@ -184,10 +208,11 @@ void ThreadEx::Detach()
 
 bool ThreadEx::TellOwnBody()
 {
-    if (CurrentRun == nullptr || CurrentRun->Owner != this)
+    Run* own = CurrentRun();
+    if (own == nullptr || own->Owner != this)
         return false;
-    CurrentRun->DataFlag->Set();
-    CurrentRun->ExitFlag->Set();
+    own->DataFlag->Set();
+    own->ExitFlag->Set();
     return true;
 }
 
@@ -197,12 +222,14 @@ void ThreadEx::ReleaseThread(bool mayWait)
     // holding it.
     if (Current && !Current->Abandoned.load()) {
         // Without waiting, a thread caught in its BEGIN or END line finishes that line.
-        std::unique_lock<std::mutex> hold(Current->Gate, std::defer_lock);
+        bool held = true;
         if (mayWait)
-            hold.lock();
+            Current->Gate.Enter();
         else
-            (void)hold.try_lock();
+            held = Current->Gate.TryEnter();
         Current->Abandoned = true;
+        if (held)
+            Current->Gate.Leave();
     }
     Thread.reset();
     Current.reset();
@@ -216,14 +243,14 @@ uintptr_t ThreadEx::ThreadHandleValue() const { return ThreadHandle.load(); }
 
 bool ThreadEx::WaitExitFlag(uint32_t milliseconds)
 {
-    std::shared_ptr<ThreadFlag> flag =
-        (CurrentRun != nullptr && CurrentRun->Owner == this) ? CurrentRun->ExitFlag : ExitFlag;
+    Run* own = CurrentRun();
+    std::shared_ptr<ThreadFlag> flag = (own != nullptr && own->Owner == this) ? own->ExitFlag : ExitFlag;
     return flag && flag->Wait(milliseconds);
 }
 
 bool ThreadEx::WaitDataFlag(uint32_t milliseconds)
 {
-    std::shared_ptr<ThreadFlag> flag =
-        (CurrentRun != nullptr && CurrentRun->Owner == this) ? CurrentRun->DataFlag : DataFlag;
+    Run* own = CurrentRun();
+    std::shared_ptr<ThreadFlag> flag = (own != nullptr && own->Owner == this) ? own->DataFlag : DataFlag;
     return flag && flag->Wait(milliseconds);
 }

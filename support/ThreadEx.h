@@ -46,8 +46,9 @@ protected:
 
 private:
     struct Run;
-    // The start whose body runs on the calling thread, for the body's own flag waits.
-    static thread_local Run* CurrentRun;
+    // The start whose body runs on the calling thread (null on any other), for the body's
+    // own flag waits.
+    static Run* CurrentRun();
     static int32_t ThreadProc(void* argument);
     void ReleaseThread(bool mayWait = true);
     bool TellOwnBody();

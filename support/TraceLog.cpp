@@ -23,6 +23,14 @@ int32_t ClampSize(int64_t size)
                                                       : static_cast<int32_t>(size);
 }
 
+// Writes the time stamp of now (StampLength characters and a NUL) to out.
+void WriteStamp(char* out)
+{
+    std::tm now{};
+    if (!LocalTimeNow(now) || std::strftime(out, StampLength + 1, "%H:%M:%S(%d)\t", &now) != StampLength)
+        std::memcpy(out, "00:00:00(00)\t", StampLength + 1);
+}
+
 }  // namespace
 
 TraceLog::TraceLog() : ToFile(0), Override(1), Opened(false), Size(0), Message{}, Line{} {}
@@ -39,6 +47,13 @@ TraceLog& TraceLog::Instance()
     return log;
 }
 
+namespace {
+// Built while the program or library is being loaded, on the one thread that loads it: the
+// first use then never races, and the static needs no thread-safe guard (on Windows the
+// guard's runtime would keep a record of the loading thread past the library's unload).
+TraceLog& LoadTimeLog = TraceLog::Instance();
+}  // namespace
+
 void TraceLog::LoadSettings(const char* logPath, const char* settingsPath)
 {
     ToFile.store(SettingsFile::ReadInt("OutputInfoToFile", "ToFile", 0, settingsPath));
@@ -51,6 +66,12 @@ void TraceLog::Open(const char* logPath)
 {
     if (logPath == nullptr)
         return;
+    // The C runtime sets up its time zone when first asked for a local time, and under Wine
+    // that loads a library, which waits for the loader lock. Done here, on the thread that
+    // opens the log (a host's call), so that a worker never does it with the log's lock held
+    // while an unload holds the loader lock and waits for the worker and the log.
+    char stamp[StampLength + 1];
+    WriteStamp(stamp);
     // Taken so that a second Open cannot pull the file away from a Print in progress.
     LockHolder hold(LogLock);
 
@@ -111,9 +132,7 @@ void TraceLog::Print(const char* format, ...)
     }
     Message[MessageCapacity] = '\0';
 
-    std::tm now{};
-    if (!LocalTimeNow(now) || std::strftime(Line, StampLength + 1, "%H:%M:%S(%d)\t", &now) != StampLength)
-        std::memcpy(Line, "00:00:00(00)\t", StampLength);
+    WriteStamp(Line);
     size_t length = std::strlen(Message);
     std::memcpy(Line + StampLength, Message, length);
     length += StampLength;

@@ -88,9 +88,7 @@ class E2eCycles : public SimFixture {
 protected:
     // Runs cycles (at least one per port) spread over the ports, each port on a thread of
     // its own, after each thread's warm-up; checks what the process holds before and after.
-    // kept: what the platform's runtime is known to keep of each cycle (HostPlatform.h).
-    void RunCycles(const char* what, int cycles, const Cycle& cycle,
-                   HostPlatform::Kept kept = HostPlatform::Kept())
+    void RunCycles(const char* what, int cycles, const Cycle& cycle)
     {
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_GT(Ports, 0);
@@ -121,22 +119,16 @@ protected:
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const int done = perPort * Ports;
         const ProcessResources after = Settled([&](const ProcessResources& now) {
-            return now.Threads <= before.Threads && now.Descriptors <= before.Descriptors + kept.Handles * done;
+            return now.Threads <= before.Threads && now.Descriptors <= before.Descriptors;
         });
 
         std::printf("%s: %d cycles on %d ports in %.1f s\n  before: %s\n  after:  %s\n", what, done, Ports, seconds,
                     before.Text().c_str(), after.Text().c_str());
-        if (kept.Handles > 0 || kept.HeapBytes > 0) {
-            std::printf("  allowed: %ld handles and %lld heap bytes per cycle (HostPlatform::KeptPerUnload)\n",
-                        kept.Handles, kept.HeapBytes);
-        }
         std::fflush(stdout);
-        // A cycle's worth more: the last threads' records may still be on their way out.
-        EXPECT_LE(after.Descriptors - before.Descriptors, kept.Handles * (done + 1)) << what;
-        EXPECT_GE(after.Descriptors, before.Descriptors) << what;
+        EXPECT_EQ(before.Descriptors, after.Descriptors) << what;
         EXPECT_EQ(before.Threads, after.Threads) << what;
         if (before.HeapBytes >= 0 && after.HeapBytes >= 0) {
-            EXPECT_LE(after.HeapBytes - before.HeapBytes, HeapSlack + kept.HeapBytes * done) << what;
+            EXPECT_LE(after.HeapBytes - before.HeapBytes, HeapSlack) << what;
         }
     }
 
@@ -148,8 +140,8 @@ protected:
     }
 
     // Under Wine a load after a port's use hangs (HostPlatform.h): there the cycle starts the
-    // engine (its worker and its log) without a port, and waits until the worker runs (an
-    // unload before that waits 20 s: E2eUnload.UnloadingRightAfterTheStartIsPrompt).
+    // engine (its worker and its log) without a port and unloads at once, while the worker
+    // has only just begun.
     std::string LoadOpenUnload(int port, bool freeFirst)
     {
         const HostDir& dir = *Copies[static_cast<size_t>(port)];
@@ -166,9 +158,6 @@ protected:
                 if (api.OpenSms(port) != 1) return "OpenSms gave 0, code " + std::to_string(api.GetSmsError());
             } else {
                 if (api.SetSmsDevType(port, 0) != 1) return std::string("SetSmsDevType gave 0");
-                const std::string log = dir.LogPath();
-                if (!WaitUntil([&] { return FileHoldsAfter(log, 0, "\tATComm::ThreadFun Start\r\n"); }, 30000))
-                    return std::string("the worker did not start");
             }
             if (freeFirst && api.FreeSmsRes() != 1) return std::string("FreeSmsRes gave 0");
             turn.lock();
@@ -205,16 +194,14 @@ TEST_F(E2eCycles, LoadingAndUnloadingWithFreeSmsResLeavesNothingBehind)
 {
     MakeCopies();
     const std::string what = std::string("load, ") + WithWhat() + ", FreeSmsRes, unload";
-    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, true); },
-              HostPlatform::KeptPerUnload(true));
+    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, true); });
 }
 
 TEST_F(E2eCycles, LoadingAndUnloadingWithAPortOpenLeavesNothingBehind)
 {
     MakeCopies();
     const std::string what = std::string("load, ") + WithWhat() + ", unload";
-    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, false); },
-              HostPlatform::KeptPerUnload(false));
+    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, false); });
 }
 
 }  // namespace

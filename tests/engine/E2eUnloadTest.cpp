@@ -29,14 +29,6 @@ long long ReadNote(const std::string& path)
     return value;
 }
 
-// A known fault under the Windows loader lock, marked so until it is mended: run it with
-// --gtest_also_run_disabled_tests.
-#ifdef _WIN32
-#define WINDOWS_KNOWN_FAULT(name) DISABLED_##name
-#else
-#define WINDOWS_KNOWN_FAULT(name) name
-#endif
-
 class E2eUnload : public SimFixture {
 protected:
     // Runs the host in mode; returns the milliseconds from its t0 note to the end of the
@@ -122,11 +114,11 @@ TEST_F(E2eUnload, ExitingWhileALineTakesNoOutputEndsPromptly)
     for (const std::string& line : dir.LogLines()) EXPECT_EQ(std::string::npos, line.find("WAIT failed")) << line;
 }
 
-// An unload right after the first call, before the worker thread has begun. Under the
-// Windows loader lock that thread cannot begin (its start waits for the lock that the
-// unload holds), so the unload must not wait for its body: today it waits out the 10 s for
-// the body and 10 s more for the thread, and then ends it from outside.
-TEST_F(E2eUnload, WINDOWS_KNOWN_FAULT(UnloadingRightAfterTheStartIsPrompt))
+// An unload right after the first call, which started the worker thread. Under the Windows
+// loader lock a thread that has not begun cannot begin (its start waits for the lock that
+// the unload holds), so neither its body nor its end could be waited for: the call returns
+// only once the thread runs, and the unload is as prompt as any other.
+TEST_F(E2eUnload, UnloadingRightAfterTheStartIsPrompt)
 {
     HostDir dir(MORVIK_LIBRARY_FILE);
     HostLibrary library;

@@ -23,13 +23,4 @@ void SetEnvironment(const char* name, const char* value);
 // HostPlatform_win.cpp).
 bool ReloadsAfterAPortWasUsed();
 
-// What the platform's runtime is known to keep of each load and unload of the library,
-// FreeSmsRes called first or not: a fault still to be mended (see HostPlatform_win.cpp);
-// nothing where there is none.
-struct Kept {
-    long Handles = 0;
-    long long HeapBytes = 0;
-};
-Kept KeptPerUnload(bool freedFirst);
-
 }  // namespace HostPlatform

@@ -12,7 +12,6 @@ bool LibrarySharesHostAllocator() { return true; }
 bool ExitEndsThreadsFirst() { return false; }
 bool ScenariosNeedOwnProcess() { return false; }
 bool ReloadsAfterAPortWasUsed() { return true; }
-Kept KeptPerUnload(bool) { return Kept(); }
 
 void SetEnvironment(const char* name, const char* value)
 {

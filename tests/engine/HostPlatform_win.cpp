@@ -21,13 +21,6 @@ bool ScenariosNeedOwnProcess() { return true; }
 // after its threads' comm-event waits on a COM port were ended: not the library's doing.
 bool ReloadsAfterAPortWasUsed() { return false; }
 
-// A known fault of the library, to be mended: the thread runtime linked into Morvik.dll
-// (winpthreads, and the emulated TLS behind ThreadEx's thread_local) keeps its records across
-// FreeLibrary: an event and a duplicated thread handle for the host thread that loaded the
-// library, the two semaphores of its key table, about 2 KiB of heap. An unload without
-// FreeSmsRes adds the record of the worker, whose thread ends after the library is gone.
-Kept KeptPerUnload(bool freedFirst) { return Kept{freedFirst ? 4 : 6, 3072}; }
-
 void SetEnvironment(const char* name, const char* value)
 {
     SetEnvironmentVariableA(name, *value == '\0' ? nullptr : value);
