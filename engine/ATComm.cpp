@@ -178,6 +178,10 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     // A text too long for one concatenated message is refused before the port is touched.
     std::vector<MessagePart> parts;
     if (!CutParts(text, ReadTextSettings(SettingsPath), parts)) return 0;
+    // A close that the host asked for before this message is served first, as an opening
+    // serves it: the message then opens the port anew instead of being dropped by the close
+    // (the port still looked open while its close waited in the queue).
+    ServeCloseRequests(port);
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
     StartPortWorker(port);
 

@@ -182,8 +182,9 @@ bool ATComm::TestAT(int32_t port)
 // runs out: 0 allows 50 polls, -1 any number, n 10 * n polls. With fast pacing the limit is
 // the same as a time (50 polls: 4.9 s) and a line is taken the moment it is queued. The
 // caller holds the port's exchange lock. The wait also ends, false, on the engine's shutdown,
-// on a close request for the port, and when nothing is queued and the driver knows its
-// device is gone: no answer can come any more. Every line goes into the answer text; the
+// on a thread waiting to close the port, when nothing is queued and the driver knows its
+// device is gone (no answer can come any more), and, while it waits for a piece's prompt,
+// on a close queued for the port (nothing of the piece has been sent yet). Every line goes into the answer text; the
 // port's ledger says which final answer is this command's (one that an earlier command
 // still owes is not).
 bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, AnswerLedger::Kind kind,
@@ -207,6 +208,7 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
     for (;;) {
         ModemPort* modem = slot.Port.load();
         if (ShuttingDown.load() != 0 || modem == nullptr || slot.Closing.load() != 0) break;
+        if (stages != nullptr && stages->UntilPrompt && slot.CloseRequests.load() != 0) break;
         const std::string line = modem->TakeLine();
         if (!line.empty()) {
             text += line;

@@ -48,9 +48,9 @@ TraceLog& TraceLog::Instance()
 }
 
 namespace {
-// Built while the program or library is being loaded, on the one thread that loads it: the
-// first use then never races, and the static needs no thread-safe guard (on Windows the
-// guard's runtime would keep a record of the loading thread past the library's unload).
+// Built while the program or library is being loaded, on the one thread that loads it, so
+// that no two threads ever meet in the static's guard: a thread that waits there is
+// registered with the thread runtime on Windows, a record that outlives the library.
 TraceLog& LoadTimeLog = TraceLog::Instance();
 }  // namespace
 

@@ -119,13 +119,15 @@ protected:
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const int done = perPort * Ports;
         const ProcessResources after = Settled([&](const ProcessResources& now) {
-            return now.Threads <= before.Threads && now.Descriptors <= before.Descriptors;
+            return now.Threads <= before.Threads &&
+                   now.Descriptors <= before.Descriptors + HostPlatform::OnceOnlyHandles();
         });
 
         std::printf("%s: %d cycles on %d ports in %.1f s\n  before: %s\n  after:  %s\n", what, done, Ports, seconds,
                     before.Text().c_str(), after.Text().c_str());
         std::fflush(stdout);
-        EXPECT_EQ(before.Descriptors, after.Descriptors) << what;
+        EXPECT_GE(after.Descriptors, before.Descriptors) << what;
+        EXPECT_LE(after.Descriptors - before.Descriptors, HostPlatform::OnceOnlyHandles()) << what;
         EXPECT_EQ(before.Threads, after.Threads) << what;
         if (before.HeapBytes >= 0 && after.HeapBytes >= 0) {
             EXPECT_LE(after.HeapBytes - before.HeapBytes, HeapSlack) << what;

@@ -267,6 +267,30 @@ TEST_F(E2eModem, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
     EXPECT_EQ(0, host.Count("Send Msg +111 [Queued before the close]", true));
 }
 
+// A message right after a close request for its port serves that close first and opens the
+// port anew. Before: the port still looked open, the message was queued behind the close,
+// and the worker's close dropped it.
+TEST_F(E2eModem, SendRightAfterCloseServesTheCloseFirstThenOpensAnew)
+{
+    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1";
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_EQ(1, host->OpenSms(1));
+    Sim.Clear();
+    ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
+    EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
+    ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
+
+    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "Queued before the close"));
+    EXPECT_EQ(1, host->CloseSms(0));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "After the close"));
+    EXPECT_EQ("", MissingInOrder(host.Log(), {"ClosePort 0 ", "Open Port 0 Success "}));
+    EXPECT_TRUE(host.WaitForLog("Send Msg +111 [After the close] Success", 20000));
+    EXPECT_EQ(1, host.Count("ClosePort 0 "));
+    EXPECT_EQ(0, host.Count("Send Msg +111 [Queued before the close]", true));
+}
+
 // A library installed where its users cannot write finds its settings and writes its log in
 // the directory that MORVIK_HOME names; unset, beside itself as always.
 TEST_F(E2eModem, MorvikHomeNamesTheDirectoryOfTheSettingsAndTheLog)

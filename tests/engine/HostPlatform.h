@@ -23,4 +23,8 @@ void SetEnvironment(const char* name, const char* value);
 // HostPlatform_win.cpp).
 bool ReloadsAfterAPortWasUsed();
 
+// Handles that the system may add once in a process, at a moment no warm-up controls (see
+// HostPlatform_win.cpp); a leak of the library's shows as one or more per cycle.
+long OnceOnlyHandles();
+
 }  // namespace HostPlatform

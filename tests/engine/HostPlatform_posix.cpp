@@ -13,6 +13,8 @@ bool ExitEndsThreadsFirst() { return false; }
 bool ScenariosNeedOwnProcess() { return false; }
 bool ReloadsAfterAPortWasUsed() { return true; }
 
+long OnceOnlyHandles() { return 0; }
+
 void SetEnvironment(const char* name, const char* value)
 {
     if (*value == '\0')

@@ -21,6 +21,11 @@ bool ScenariosNeedOwnProcess() { return true; }
 // after its threads' comm-event waits on a COM port were ended: not the library's doing.
 bool ReloadsAfterAPortWasUsed() { return false; }
 
+// Wine gives a critical section its wait event the first time two threads meet in it: the
+// loader's lock gets one when a load or unload meets a thread's start or end, once per
+// process (seen with an empty DLL loaded and freed from eight threads).
+long OnceOnlyHandles() { return 1; }
+
 void SetEnvironment(const char* name, const char* value)
 {
     SetEnvironmentVariableA(name, *value == '\0' ? nullptr : value);
