@@ -2,7 +2,10 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <winternl.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,8 +29,26 @@ using QuerySystem = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 constexpr ULONG SystemHandleInformation = 16;
 constexpr LONG InfoLengthMismatch = static_cast<LONG>(0xC0000004L);
 
-int32_t CountHandles()
+using QueryObject = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+constexpr ULONG ObjectTypeInformation = 2;
+
+// The kind of object behind one of this process's handles: the name that starts the
+// object's type information (a UNICODE_STRING).
+std::string KindOf(QueryObject query, HANDLE handle)
 {
+    alignas(8) unsigned char buffer[1024];
+    ULONG length = 0;
+    if (query == nullptr || query(handle, ObjectTypeInformation, buffer, sizeof buffer, &length) < 0) return "?";
+    const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer);
+    std::string kind;
+    for (USHORT i = 0; i < name->Length / 2; ++i) kind += static_cast<char>(name->Buffer[i]);
+    return kind;
+}
+
+int32_t CountHandles(std::map<std::string, int32_t>* kinds)
+{
+    const auto queryObject = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
     const auto query = reinterpret_cast<QuerySystem>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
     if (query != nullptr) {
@@ -44,7 +65,11 @@ int32_t CountHandles()
             const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
             int32_t count = 0;
             for (ULONG i = 0; i < table->Count; ++i) {
-                if (table->Entries[i].ProcessId == self) ++count;
+                if (table->Entries[i].ProcessId != self) continue;
+                ++count;
+                if (kinds != nullptr)
+                    ++(*kinds)[KindOf(queryObject, reinterpret_cast<HANDLE>(
+                                                       static_cast<uintptr_t>(table->Entries[i].Handle)))];
             }
             if (count > 0) return count;
             break;
@@ -62,7 +87,7 @@ ProcessUsage ProcessUsage::Now()
     PROCESS_MEMORY_COUNTERS counters{};
     if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         usage.ResidentKb = static_cast<int64_t>(counters.WorkingSetSize / 1024);
-    usage.Descriptors = CountHandles();
+    usage.Descriptors = CountHandles(&usage.Kinds);
     return usage;
 }
 

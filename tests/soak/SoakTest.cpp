@@ -165,6 +165,19 @@ TEST_F(E2eSoak, FaultsOfEveryClassLoseDoubleAndMisCreditNothing)
                 "; descriptors before=%d after=%d unloaded=%d\n",
                 before.ResidentKb, after.ResidentKb, unloaded.ResidentKb, before.Descriptors, after.Descriptors,
                 unloaded.Descriptors);
+    {
+        // By kind, where the platform tells them: what the unload left that was not there before.
+        std::string kept;
+        for (const auto& [kind, count] : unloaded.Kinds) {
+            const auto was = before.Kinds.find(kind);
+            const int32_t more = count - (was == before.Kinds.end() ? 0 : was->second);
+            if (more != 0) kept += " " + kind + (more > 0 ? "=+" : "=") + std::to_string(more);
+        }
+        for (const auto& [kind, count] : before.Kinds) {
+            if (unloaded.Kinds.count(kind) == 0) kept += " " + kind + "=-" + std::to_string(count);
+        }
+        if (!before.Kinds.empty()) std::printf("[soak] handles after the unload, by kind:%s\n", kept.empty() ? " as before" : kept.c_str());
+    }
     for (const std::string& problem : f.Problems) std::printf("[soak] problem: %s\n", problem.c_str());
     std::fflush(stdout);
 
