@@ -88,7 +88,8 @@ class E2eCycles : public SimFixture {
 protected:
     // Runs cycles (at least one per port) spread over the ports, each port on a thread of
     // its own, after each thread's warm-up; checks what the process holds before and after.
-    void RunCycles(const char* what, int cycles, const Cycle& cycle)
+    // heapPerCycle: what the platform's runtime is known to keep of each cycle.
+    void RunCycles(const char* what, int cycles, const Cycle& cycle, long long heapPerCycle = 0)
     {
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_GT(Ports, 0);
@@ -130,7 +131,7 @@ protected:
         EXPECT_LE(after.Descriptors - before.Descriptors, HostPlatform::OnceOnlyHandles()) << what;
         EXPECT_EQ(before.Threads, after.Threads) << what;
         if (before.HeapBytes >= 0 && after.HeapBytes >= 0) {
-            EXPECT_LE(after.HeapBytes - before.HeapBytes, HeapSlack) << what;
+            EXPECT_LE(after.HeapBytes - before.HeapBytes, HeapSlack + heapPerCycle * done) << what;
         }
     }
 
@@ -196,14 +197,16 @@ TEST_F(E2eCycles, LoadingAndUnloadingWithFreeSmsResLeavesNothingBehind)
 {
     MakeCopies();
     const std::string what = std::string("load, ") + WithWhat() + ", FreeSmsRes, unload";
-    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, true); });
+    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, true); },
+              HostPlatform::HeapKeptPerLoad());
 }
 
 TEST_F(E2eCycles, LoadingAndUnloadingWithAPortOpenLeavesNothingBehind)
 {
     MakeCopies();
     const std::string what = std::string("load, ") + WithWhat() + ", unload";
-    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, false); });
+    RunCycles(what.c_str(), CycleCount(), [&](int port) { return LoadOpenUnload(port, false); },
+              HostPlatform::HeapKeptPerLoad());
 }
 
 }  // namespace

@@ -27,4 +27,8 @@ bool ReloadsAfterAPortWasUsed();
 // HostPlatform_win.cpp); a leak of the library's shows as one or more per cycle.
 long OnceOnlyHandles();
 
+// Heap bytes that the runtime linked into the library is known to keep of each load and
+// unload (see HostPlatform_win.cpp); 0 where it keeps nothing.
+long long HeapKeptPerLoad();
+
 }  // namespace HostPlatform

@@ -15,6 +15,8 @@ bool ReloadsAfterAPortWasUsed() { return true; }
 
 long OnceOnlyHandles() { return 0; }
 
+long long HeapKeptPerLoad() { return 0; }
+
 void SetEnvironment(const char* name, const char* value)
 {
     if (*value == '\0')

@@ -26,6 +26,11 @@ bool ReloadsAfterAPortWasUsed() { return false; }
 // process (seen with an empty DLL loaded and freed from eight threads).
 long OnceOnlyHandles() { return 1; }
 
+// The 32-bit unwinder linked into Morvik.dll registers the library's frames at every load
+// under a lock that winpthreads makes at its first use (20 bytes) and that nothing ever
+// destroys. 64-bit code unwinds through the system's tables and takes no such lock.
+long long HeapKeptPerLoad() { return sizeof(void*) == 4 ? 20 : 0; }
+
 void SetEnvironment(const char* name, const char* value)
 {
     SetEnvironmentVariableA(name, *value == '\0' ? nullptr : value);
