@@ -18,6 +18,8 @@ public:
 
     virtual int32_t ThreadFun(void* param) = 0;
 
+    // Starts the thread; returns once it runs this module's code (at most about 2 s), so
+    // that an unload that follows can always wait for it. False when it cannot be started.
     bool Start(const char* name, void* param);
     bool Stop();
     bool SetExitFlag();
