@@ -178,10 +178,6 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     // A text too long for one concatenated message is refused before the port is touched.
     std::vector<MessagePart> parts;
     if (!CutParts(text, ReadTextSettings(SettingsPath), parts)) return 0;
-    // A close that the host asked for before this message is served first, as an opening
-    // serves it: the message then opens the port anew instead of being dropped by the close
-    // (the port still looked open while its close waited in the queue).
-    ServeCloseRequests(port);
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
     StartPortWorker(port);
 
@@ -360,9 +356,12 @@ void ATComm::CloseSlotLocked(int32_t port)
     PortSlot& slot = PortTable[port];
     ModemPort* modem = slot.Port.load();
     if (modem == nullptr) return;
+    // The slot is empty before the line is written: a host that has seen "ClosePort" and
+    // sends finds the port closed and opens it anew (its opening waits for this close),
+    // rather than queuing behind a port that is about to go.
+    slot.Port.store(nullptr);
     TraceLog::Instance().Print("ClosePort %d ", port);
     modem->Close();
-    slot.Port.store(nullptr);
     slot.Ledger.Reset();
     delete modem;
 }

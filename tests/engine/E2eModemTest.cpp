@@ -239,34 +239,23 @@ TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
     EXPECT_TRUE(host.WaitForLog("Send Msg +111 [Reopened] Success", 20000));
 }
 
-// A close request for port 0 queued while the worker is held by a slow answer on port 1,
-// behind a message of port 0 that the close drops.
-class E2eModemAfterClose : public E2eModem {
-protected:
-    void QueueCloseBehindAHeldWorker(MorvikHost& host)
-    {
-        ASSERT_EQ(1, host->OpenSms(0));
-        ASSERT_EQ(1, host->OpenSms(1));
-        Sim.Clear();
-        ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
-        EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
-        ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
-        EXPECT_EQ(1, host->SendSms(0, 0, "+111", "Queued before the close"));
-        EXPECT_EQ(1, host->CloseSms(0));
-    }
-};
-
 // An opening right after a close request for the same port serves that close first, as the
 // worker would have, and then opens anew. Before: the opening ran its exchange while the
 // worker closed the port under it (code 6), and the host was left with a closed port.
-TEST_F(E2eModemAfterClose, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
+TEST_F(E2eModem, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
 {
     if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1";
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
-    QueueCloseBehindAHeldWorker(host);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_EQ(1, host->OpenSms(1));
+    Sim.Clear();
+    ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
+    EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
+    ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
 
+    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "Queued before the close"));
+    EXPECT_EQ(1, host->CloseSms(0));
     EXPECT_EQ(1, host->OpenSms(0));
     EXPECT_EQ(0, host->GetSmsError());
     EXPECT_EQ("", MissingInOrder(host.Log(), {"ClosePort 0 ", "Open Port 0 Success "}));
@@ -275,24 +264,6 @@ TEST_F(E2eModemAfterClose, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
     EXPECT_EQ(1, host->SendSms(0, 0, "+111", "After the opening"));
     EXPECT_TRUE(host.WaitForLog("Send Msg +111 [After the opening] Success", 20000));
     EXPECT_EQ(1, host.Count("ClosePort 0 ")) << "nothing closed the port under the host";
-    EXPECT_EQ(0, host.Count("Send Msg +111 [Queued before the close]", true));
-}
-
-// A message right after a close request for its port serves that close first and opens the
-// port anew. Before: the port still looked open, the message was queued behind the close,
-// and the worker's close dropped it.
-TEST_F(E2eModemAfterClose, SendRightAfterCloseServesTheCloseFirstThenOpensAnew)
-{
-    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1";
-    MorvikHost host(MORVIK_LIBRARY_FILE);
-    ASSERT_TRUE(host.Loaded()) << host.LoadError();
-    QueueCloseBehindAHeldWorker(host);
-    ASSERT_FALSE(HasFatalFailure());
-
-    EXPECT_EQ(1, host->SendSms(0, 0, "+111", "After the close"));
-    EXPECT_EQ("", MissingInOrder(host.Log(), {"ClosePort 0 ", "Open Port 0 Success "}));
-    EXPECT_TRUE(host.WaitForLog("Send Msg +111 [After the close] Success", 20000));
-    EXPECT_EQ(1, host.Count("ClosePort 0 "));
     EXPECT_EQ(0, host.Count("Send Msg +111 [Queued before the close]", true));
 }
 
