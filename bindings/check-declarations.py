@@ -117,39 +117,39 @@ def constants(text, scope, member):
     return [(normal(n), int(v)) for n, v in re.findall(member, text, re.M)]
 
 
-def check(path, spec, functions, codes, outcomes, others):
+def check(path, language, functions, codes, outcomes, others):
     problems = []
     text = open(path, encoding="utf-8").read()
     found = []
-    for match in re.finditer(spec["declaration"], text, re.M):
+    for match in re.finditer(language["declaration"], text, re.M):
         groups = match.groups()
-        if "order" in spec:
-            name, params, result = (groups[i] for i in spec["order"])
+        if "order" in language:
+            name, params, result = (groups[i] for i in language["order"])
         else:
             result, name, params = groups
         found.append((name, params or "", result))
-    expected = [name for name, _ in functions] * spec["blocks"]
+    expected = [name for name, _ in functions] * language["blocks"]
     if [name for name, _, _ in found] != expected:
         problems.append(f"declares {[name for name, _, _ in found]}, the header has {expected}")
     kinds = dict(functions)
     for name, params, result in found:
-        if spec["result"] is not None and result != spec["result"]:
-            problems.append(f"{name} returns {result}, not {spec['result']}")
-        args = spec.get("params", split_params)(params)
+        if language["result"] is not None and result != language["result"]:
+            problems.append(f"{name} returns {result}, not {language['result']}")
+        args = language.get("params", split_params)(params)
         if name in kinds and len(args) != len(kinds[name]):
             problems.append(f"{name} takes {len(args)} arguments, the header {len(kinds[name])}")
             continue
         for arg, kind in zip(args, kinds.get(name, [])):
-            allowed = spec["types"].get(kind)
+            allowed = language["types"].get(kind)
             if allowed is None:
                 problems.append(f"{name}: the header's type {kind} has no form in this binding yet")
-            elif spec["argument"](arg) not in allowed:
+            elif language["argument"](arg) not in allowed:
                 problems.append(f"{name}: '{arg}' for {kind}, which is {' or '.join(sorted(allowed))}")
-    errors = constants(text, *spec["errors"])
+    errors = constants(text, *language["errors"])
     if sorted(v for _, v in errors) != codes:
         problems.append(f"error codes {sorted(v for _, v in errors)}, the header has {codes}")
-    for what, wanted, got in (("outcomes", outcomes, constants(text, *spec["outcomes"])),
-                              ("constants", others, constants(text, None, spec["others"]))):
+    for what, wanted, got in (("outcomes", outcomes, constants(text, *language["outcomes"])),
+                              ("constants", others, constants(text, None, language["others"]))):
         if sorted(got) != sorted(wanted.items()):
             problems.append(f"{what} {sorted(got)}, the header has {sorted(wanted.items())}")
     return errors, problems
@@ -163,8 +163,8 @@ def main():
     outcomes, others = header_constants(text)
     passed = failed = 0
     names = {}
-    for file, spec in LANGUAGES.items():
-        errors, problems = check(f"{root}/{file}", spec, functions, codes, outcomes, others)
+    for file, language in LANGUAGES.items():
+        errors, problems = check(f"{root}/{file}", language, functions, codes, outcomes, others)
         names[file] = sorted(errors, key=lambda c: c[1])
         for problem in problems:
             print(f"FAIL {file}: {problem}")

@@ -36,7 +36,7 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 
 # The test's own command and environment, as CTest has them.
-spec=$(ctest --preset "$preset" -R '^engine_soak$' --show-only=json-v1)
+listing=$(ctest --preset "$preset" -R '^engine_soak$' --show-only=json-v1)
 mapfile -d '' -t run < <(python3 -c '
 import json, sys
 test = json.load(sys.stdin)["tests"][0]
@@ -47,7 +47,7 @@ for p in test.get("properties", []):
     elif p["name"] == "WORKING_DIRECTORY":
         workdir = p["value"]
 sys.stdout.write("\0".join([workdir, str(len(env))] + env + test["command"]) + "\0")
-' <<<"$spec")
+' <<<"$listing")
 workdir=${run[0]}
 count=${run[1]}
 environment=("${run[@]:2:$count}")
