@@ -184,9 +184,9 @@ bool ATComm::TestAT(int32_t port)
 // caller holds the port's exchange lock. The wait also ends, false, on the engine's shutdown,
 // on a thread waiting to close the port, when nothing is queued and the driver knows its
 // device is gone (no answer can come any more), and, while it waits for a piece's prompt,
-// on a close queued for the port (nothing of the piece has been sent yet). Every line goes into the answer text; the
-// port's ledger says which final answer is this command's (one that an earlier command
-// still owes is not).
+// on a close queued for the port (nothing of the piece has been sent yet). Every line goes
+// into the answer text; the port's ledger says which final answer is this command's (one
+// that an earlier command still owes is not).
 bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, AnswerLedger::Kind kind,
                           WaitEnd* end, WaitStages* stages)
 {

@@ -104,7 +104,6 @@ private:
     void EndHandOff();
 
     Lock PortLock;
-    std::atomic<int32_t> Running{0};
     // Written under PortLock by InitPort and by Stop; read by Write on the writer's thread.
     std::atomic<bool> PortOpen{false};
     std::atomic<bool> Gone{false};

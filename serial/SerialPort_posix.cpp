@@ -244,13 +244,9 @@ bool SerialPort::Start()
     // One event thread per driver, and none that no end request could reach.
     if (Os->Thread.joinable() || Os->EndRequest < 0 || Os->WriteRequest < 0)
         return false;
-    // Running is set before the thread exists, so that a Stop that comes before the thread
-    // has run still waits for it.
-    Running.store(1);
     try {
         Os->Thread = std::thread([this] { EventThread(); });
     } catch (...) {
-        Running.store(0);
         return false;
     }
     return true;
@@ -295,7 +291,6 @@ void SerialPort::SignalWrite()
 
 void SerialPort::EventThread()
 {
-    Running.store(1);
     if (Os->Device >= 0)
         ::tcflush(Os->Device, TCIOFLUSH);
     for (;;) {
@@ -335,7 +330,6 @@ void SerialPort::EventThread()
             SendPending();
         }
     }
-    Running.store(0);
 }
 
 void SerialPort::ReceiveBytes()

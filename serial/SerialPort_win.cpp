@@ -160,17 +160,11 @@ bool SerialPort::Start()
     // record for its comm-event waits.
     if (Os->Thread != nullptr || Os->ShutdownEvent == nullptr || !Os->Comm)
         return false;
-    // Running is set before the thread exists, so that a Stop that comes before the thread
-    // has run still waits for it.
-    Running.store(1);
     std::unique_ptr<NativeThread> thread(new (std::nothrow) NativeThread);
-    if (!thread || !thread->Create(&OsState::ThreadProc, this)) {
-        Running.store(0);
+    if (!thread || !thread->Create(&OsState::ThreadProc, this))
         return false;
-    }
     if (!thread->Release()) {
         thread->Terminate();
-        Running.store(0);
         return false;
     }
     // Back only once the thread runs this module's code (see ThreadEx::Start): one that has
@@ -209,7 +203,6 @@ void SerialPort::EndEventThread()
         Os->Thread->Terminate();
     }
     Os->Thread.reset();
-    Running.store(0);
 }
 
 void SerialPort::CloseDevice()
@@ -251,7 +244,6 @@ void SerialPort::SignalWrite()
 
 void SerialPort::EventThread()
 {
-    Running.store(1);
     const HANDLE port = Os->ComHandle;
     CommWait& comm = *Os->Comm;
     const HANDLE commEvent = comm.Overlapped.hEvent;
@@ -312,7 +304,6 @@ void SerialPort::EventThread()
             Sleep(PauseMs);
         }
     }
-    Running.store(0);
 }
 
 void SerialPort::ReceiveBytes()
