@@ -50,14 +50,12 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-TEST(EncodeSMSWithoutMemory, FailsCleanlyAtEveryAllocation)
+// Runs encode with the first allocation failing, then the second, and so on until it gets
+// through: every failed run throws nothing and leaves the PDU as it was, at least one fails,
+// and the run that gets through gives expected.
+template <typename Encode>
+void ExpectCleanFailuresUntilEncoded(const Encode& encode, const std::string& expected)
 {
-    // Long enough that every text is on the heap.
-    const std::string phone = "+4915112345678901234567";
-    const std::string text(70, 'x');
-    std::string expected;
-    ASSERT_TRUE(EncodeSMS(phone.c_str(), text.c_str(), 1, expected));
-
     long failures = 0;
     for (long allowed = 0;; ++allowed) {
         ASSERT_LT(allowed, 1000) << "the encoder never got through";
@@ -66,7 +64,7 @@ TEST(EncodeSMSWithoutMemory, FailsCleanlyAtEveryAllocation)
         bool encoded = false, threw = false;
         AllocationsLeft.store(allowed);
         try {
-            encoded = EncodeSMS(phone.c_str(), text.c_str(), 1, pdu);
+            encoded = encode(pdu);
         } catch (...) {
             threw = true;
         }
@@ -80,6 +78,18 @@ TEST(EncodeSMSWithoutMemory, FailsCleanlyAtEveryAllocation)
         EXPECT_EQ(pdu, before) << "after " << allowed << " allocations";
     }
     EXPECT_GT(failures, 0);
+}
+
+TEST(EncodeSMSWithoutMemory, FailsCleanlyAtEveryAllocation)
+{
+    // Long enough that every text is on the heap.
+    const std::string phone = "+4915112345678901234567";
+    const std::string text(70, 'x');
+    std::string expected;
+    ASSERT_TRUE(EncodeSMS(phone.c_str(), text.c_str(), 1, expected));
+
+    ExpectCleanFailuresUntilEncoded([&](std::string& pdu) { return EncodeSMS(phone.c_str(), text.c_str(), 1, pdu); },
+                                    expected);
 }
 
 TEST(EncodePartWithoutMemory, FailsCleanlyAtEveryAllocation)
@@ -106,28 +116,9 @@ TEST(EncodePartWithoutMemory, FailsCleanlyAtEveryAllocation)
         SCOPED_TRACE(row.Name);
         std::string expected;
         ASSERT_TRUE(EncodePart(phone.c_str(), row.Text.c_str(), row.Coding, 1, expected));
-        long failures = 0;
-        for (long allowed = 0;; ++allowed) {
-            ASSERT_LT(allowed, 1000) << "the encoder never got through";
-            std::string pdu = "kept as it was, long enough to be on the heap";
-            const std::string before = pdu;
-            bool encoded = false, threw = false;
-            AllocationsLeft.store(allowed);
-            try {
-                encoded = EncodePart(phone.c_str(), row.Text.c_str(), row.Coding, 1, pdu);
-            } catch (...) {
-                threw = true;
-            }
-            AllocationsLeft.store(-1);
-            EXPECT_FALSE(threw) << "after " << allowed << " allocations";
-            if (encoded) {
-                EXPECT_EQ(pdu, expected);
-                break;
-            }
-            ++failures;
-            EXPECT_EQ(pdu, before) << "after " << allowed << " allocations";
-        }
-        EXPECT_GT(failures, 0);
+        ExpectCleanFailuresUntilEncoded(
+            [&](std::string& pdu) { return EncodePart(phone.c_str(), row.Text.c_str(), row.Coding, 1, pdu); },
+            expected);
     }
 }
 
