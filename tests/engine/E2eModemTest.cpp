@@ -17,7 +17,19 @@ long long MsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-class E2eModem : public SimFixture {};
+class E2eModem : public SimFixture {
+protected:
+    // Opens ports 0 and 1 and holds the worker in a 3 s answer of port 1.
+    void HoldTheWorkerOnPortOne(MorvikHost& host)
+    {
+        ASSERT_EQ(1, host->OpenSms(0));
+        ASSERT_EQ(1, host->OpenSms(1));
+        Sim.Clear();
+        ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
+        EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
+        ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
+    }
+};
 
 const std::vector<std::string> OpeningCommands = {
     "AT", "ATE0", "AT+CGMI", "AT+CGMM", "AT+CSCA?", "AT+CMGF=0", "AT+CSCS=\"GSM\"", "AT+CSMP=17,167,0,8",
@@ -211,13 +223,8 @@ TEST_F(E2eModem, CloseRightAfterSendDropsThePiecesSilently)
     if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1 (E2eFastMode covers it)";
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
-    ASSERT_EQ(1, host->OpenSms(0));
-    ASSERT_EQ(1, host->OpenSms(1));
-    Sim.Clear();
-    ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
-
-    EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
-    ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
+    HoldTheWorkerOnPortOne(host);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string text = AsciiText(150, 'x');
     EXPECT_EQ(1, host->SendSms(0, 0, "+111", text.c_str()));
     EXPECT_EQ(1, host->CloseSms(0));
@@ -247,12 +254,8 @@ TEST_F(E2eModem, OpenRightAfterCloseServesTheCloseFirstThenOpensAnew)
     if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "port 0's own worker is not held by port 1";
     MorvikHost host(MORVIK_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
-    ASSERT_EQ(1, host->OpenSms(0));
-    ASSERT_EQ(1, host->OpenSms(1));
-    Sim.Clear();
-    ASSERT_TRUE(Sim.SetMode(2, "slow 3000"));
-    EXPECT_EQ(1, host->SendSms(1, 0, "+222", "Hold"));
-    ASSERT_TRUE(WaitForMessages(2, 1, 20000)) << "the worker is in the wait for port 1";
+    HoldTheWorkerOnPortOne(host);
+    ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_EQ(1, host->SendSms(0, 0, "+111", "Queued before the close"));
     EXPECT_EQ(1, host->CloseSms(0));
