@@ -356,12 +356,9 @@ void ATComm::CloseSlotLocked(int32_t port)
     PortSlot& slot = PortTable[port];
     ModemPort* modem = slot.Port.load();
     if (modem == nullptr) return;
-    // The slot is empty before the line is written: a host that has seen "ClosePort" and
-    // sends finds the port closed and opens it anew (its opening waits for this close),
-    // rather than queuing behind a port that is about to go.
-    slot.Port.store(nullptr);
     TraceLog::Instance().Print("ClosePort %d ", port);
     modem->Close();
+    slot.Port.store(nullptr);
     slot.Ledger.Reset();
     delete modem;
 }

@@ -62,8 +62,11 @@ TEST_F(E2eStall, CloseSmsEndsAStalledWriteAndTheWorkerGoesOn)
     EXPECT_LT(ms, 5000);
     EXPECT_EQ(1, host.Count("Send Msg +123 [" + AsciiText(70) + "] Fail"));
 
-    // The line takes output again; the port opens anew and sends.
+    // The line takes output again; the port opens anew and sends. The opening waits for the
+    // close, whose line is written before the port is gone (a message sent at once could
+    // still find the port open and be dropped by its close).
     ASSERT_TRUE(Sim.SetMode(1, "normal"));
+    EXPECT_EQ(1, host->OpenSms(0));
     EXPECT_EQ(1, host->SendSms(0, 0, "+123", "Afterwards"));
     EXPECT_TRUE(host.WaitForLog("Send Msg +123 [Afterwards] Success", 20000));
 }
