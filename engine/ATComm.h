@@ -96,6 +96,7 @@ private:
     // The first write of an exchange, after what was left unread has been logged and
     // dropped. The caller holds the port's exchange lock.
     bool WriteFirst(int32_t port, const char* command);
+    void AwaitOwedPrompts(int32_t port);
     // For the writes on a port: true once the port is to close or the engine shuts down.
     ModemPort::GiveUp GiveUpFor(int32_t port);
     void DropQueues();

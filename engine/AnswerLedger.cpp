@@ -1,5 +1,7 @@
 #include "engine/AnswerLedger.h"
 
+#include <algorithm>
+
 AnswerLedger::LineKind AnswerLedger::Classify(const std::string& line, bool strict)
 {
     if (line == "> ")
@@ -20,14 +22,32 @@ AnswerLedger::LineKind AnswerLedger::Classify(const std::string& line, bool stri
 
 void AnswerLedger::Expire(uint64_t nowMs)
 {
-    while (!Owed.empty() && nowMs - Owed.front() >= AnswerLimitMs)
+    while (!Owed.empty() && nowMs - Owed.front().WrittenMs >= AnswerLimitMs)
         Owed.pop_front();
+    for (Debt& debt : Owed) {
+        if (debt.PromptDueMs != 0 && nowMs >= debt.PromptDueMs) debt.PromptDueMs = 0;
+    }
+}
+
+bool AnswerLedger::PromptOwed(uint64_t nowMs) const
+{
+    for (const Debt& debt : Owed) {
+        if (debt.PromptDueMs != 0 && nowMs < debt.PromptDueMs && nowMs - debt.WrittenMs < AnswerLimitMs)
+            return true;
+    }
+    return false;
 }
 
 void AnswerLedger::Settle(LineKind line)
 {
-    if (line == LineKind::Final && !Owed.empty())
+    if (line == LineKind::Final && !Owed.empty()) {
         Owed.pop_front();
+    } else if (line == LineKind::Prompt) {
+        const auto owing = std::find_if(Owed.begin(), Owed.end(), [](const Debt& d) { return d.PromptDueMs != 0; });
+        if (owing == Owed.end()) return;
+        owing->PromptDueMs = 0;
+        Owed.erase(Owed.begin(), owing);
+    }
 }
 
 bool AnswerLedger::IsOwnFinal(LineKind line, Kind current, bool& ownPrompt)
@@ -56,11 +76,11 @@ void AnswerLedger::Answered(Kind current, bool ownPrompt)
     }
 }
 
-void AnswerLedger::Unanswered(uint64_t writtenMs)
+void AnswerLedger::Unanswered(uint64_t writtenMs, uint64_t promptDueMs)
 {
     if (Owed.size() >= MaxDebts)
         Owed.pop_front();
-    Owed.push_back(writtenMs);
+    Owed.push_back({writtenMs, promptDueMs});
     OutOfStep = true;
 }
 

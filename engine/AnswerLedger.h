@@ -16,8 +16,11 @@
 //   prompt ("> ") has come; the prompt also settles every debt, since an in-order modem
 //   has finished every earlier command before it prompts for a new one;
 // - a piece answered after its prompt puts the port back in step.
-// A modem is taken to prompt within the send bound or not at all, and to answer within two
-// send bounds or not at all: older debts are dropped.
+// A piece whose wait ran out before its prompt came also owes that prompt for a grace after
+// the wait: nothing new is written to the port meanwhile, so that the late prompt (and the
+// answer after it) cannot be taken for the new command's. A modem is taken to prompt within
+// that grace or not at all, and to answer within two send bounds or not at all: older
+// debts are dropped.
 class AnswerLedger {
 public:
     enum class Kind { Command, Piece };
@@ -36,22 +39,31 @@ public:
     bool InStep() const { return !OutOfStep; }
     size_t Debts() const { return Owed.size(); }
 
-    // Before a command is written: drops the debts that can no longer be paid.
+    // Before a command is written: drops the debts that can no longer be paid, and the
+    // prompts whose grace has passed.
     void Expire(uint64_t nowMs);
-    // A line that came while no command waited (found queued before a write).
+    // A piece's prompt may still come: nothing new should be written yet.
+    bool PromptOwed(uint64_t nowMs) const;
+    // A line that came while no command waited (found queued before a write). A prompt is
+    // the oldest owed prompt's, and every debt before it is done.
     void Settle(LineKind line);
     // A line during the wait of a command of kind current: true when it is that command's
     // final answer. ownPrompt tracks whether a piece's prompt has come.
     bool IsOwnFinal(LineKind line, Kind current, bool& ownPrompt);
     // The wait ended with the command's own final answer.
     void Answered(Kind current, bool ownPrompt);
-    // The wait ran out of time; writtenMs is when the command was written.
-    void Unanswered(uint64_t writtenMs);
+    // The wait ran out of time; writtenMs is when the command was written. promptDueMs,
+    // for a piece whose prompt had not come, is the end of the grace for that prompt.
+    void Unanswered(uint64_t writtenMs, uint64_t promptDueMs = 0);
     // A new device or a new opening of the port: nothing is owed.
     void Reset();
 
 private:
-    std::deque<uint64_t> Owed;  // when each unanswered command was written, oldest first
+    struct Debt {
+        uint64_t WrittenMs;
+        uint64_t PromptDueMs;  // 0: no prompt owed
+    };
+    std::deque<Debt> Owed;  // the unanswered commands, oldest first
     bool OutOfStep = false;
     uint64_t AnswerLimitMs;
 };

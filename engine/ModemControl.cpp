@@ -21,6 +21,8 @@ constexpr uint32_t DefaultPolls = 50;
 constexpr int32_t Unlimited = -1;
 // Fast pacing's bound on the wait for the modem's prompt.
 constexpr int32_t PromptWaitSeconds = 5;
+// How long after a piece's wait has run out its prompt may still come.
+constexpr uint64_t PromptGraceMs = 5000;
 constexpr int TerminatorCR = 0;
 constexpr int TerminatorCtrlZ = 1;
 
@@ -155,8 +157,34 @@ bool ATComm::WriteFirst(int32_t port, const char* command)
     }
     text += unread.Partial;
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+    AwaitOwedPrompts(port);
     slot.Ledger.Expire(Platform::MonotonicMs());
     return modem->WriteCommand(command, TerminatorCR, GiveUpFor(port));
+}
+
+// The caller holds the port's exchange lock. While a piece's late prompt may still come,
+// its lines are read and settled here, before anything new is written: written now, a new
+// command would take that prompt and the answer after it for its own. Ends with the grace,
+// the prompt or the piece's final answer, a device gone, a close or the shutdown.
+void ATComm::AwaitOwedPrompts(int32_t port)
+{
+    PortSlot& slot = PortTable[port];
+    ModemPort* modem = slot.Port.load();
+    const ModemPort::GiveUp giveUp = GiveUpFor(port);
+    std::string text;
+    while (slot.Ledger.PromptOwed(Platform::MonotonicMs()) && !giveUp()) {
+        const std::string line = modem->TakeLine();
+        if (!line.empty()) {
+            slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
+            text += line;
+            text += " | ";
+        } else if (modem->DeviceGone()) {
+            break;
+        } else {
+            PollPause(modem);
+        }
+    }
+    if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
 }
 
 ModemPort::GiveUp ATComm::GiveUpFor(int32_t port)
@@ -237,7 +265,8 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         ++polls;
         const bool outOfTime = fast ? Platform::MonotonicMs() >= deadline : polls >= allowed;
         if (pollLimit != Unlimited && outOfTime) {
-            slot.Ledger.Unanswered(begun);
+            const bool promptOwed = kind == AnswerLedger::Kind::Piece && !ownPrompt;
+            slot.Ledger.Unanswered(begun, promptOwed ? Platform::MonotonicMs() + PromptGraceMs : 0);
             how = WaitEnd::OutOfTime;
             break;
         }

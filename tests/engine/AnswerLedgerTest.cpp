@@ -106,4 +106,28 @@ TEST(AnswerLedger, DebtsOlderThanTheLimitAreDroppedAndTheirNumberIsBounded)
     EXPECT_TRUE(ledger.InStep());
 }
 
+TEST(AnswerLedger, APieceUnansweredBeforeItsPromptOwesThePromptUntilItsGrace)
+{
+    AnswerLedger ledger(Limit);
+    ledger.Unanswered(100, 0);        // a command: owes its final only
+    ledger.Unanswered(1000, 9000);    // a piece whose prompt had not come
+    EXPECT_TRUE(ledger.PromptOwed(8999));
+    EXPECT_FALSE(ledger.PromptOwed(9000)) << "the grace has passed";
+    // The late prompt is the piece's, and the command before it is done.
+    ledger.Settle(AnswerLedger::LineKind::Prompt);
+    EXPECT_FALSE(ledger.PromptOwed(2000));
+    EXPECT_EQ(1u, ledger.Debts()) << "the piece still owes its final";
+    ledger.Settle(AnswerLedger::LineKind::Final);
+    EXPECT_EQ(0u, ledger.Debts());
+    // A prompt that nobody owes settles nothing.
+    ledger.Unanswered(100, 0);
+    ledger.Settle(AnswerLedger::LineKind::Prompt);
+    EXPECT_EQ(1u, ledger.Debts());
+    // A grace passed: the debt owes its final only.
+    ledger.Unanswered(1000, 3000);
+    ledger.Expire(3000);
+    EXPECT_FALSE(ledger.PromptOwed(2000));
+    EXPECT_EQ(2u, ledger.Debts());
+}
+
 }  // namespace

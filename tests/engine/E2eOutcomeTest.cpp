@@ -109,9 +109,13 @@ TEST_F(E2eOutcome, NoAnswerDroppedAndCutOff)
     std::sort(two.begin(), two.end(), [](const Outcome& a, const Outcome& b) { return a.Tag < b.Tag; });
     EXPECT_EQ((Outcome{0, 2, MORVIK_OUTCOME_NO_ANSWER, 0, 1, 0}), two[0]);
     // Port 1's own worker may have taken its piece before the close came: then the close
-    // cuts its wait off.
+    // cuts its wait off, or the modem's OK came first and the piece went.
     if (EngineMode::WorkerPerPort() && two[1].Kind == MORVIK_OUTCOME_CUT_OFF) two[1].Kind = MORVIK_OUTCOME_DROPPED;
-    EXPECT_EQ((Outcome{1, 3, MORVIK_OUTCOME_DROPPED, 0, 1, 0}), two[1]);
+    if (EngineMode::WorkerPerPort() && two[1].Kind == MORVIK_OUTCOME_SENT) {
+        EXPECT_EQ((Outcome{1, 3, MORVIK_OUTCOME_SENT, 1, 1, 0}), two[1]);
+    } else {
+        EXPECT_EQ((Outcome{1, 3, MORVIK_OUTCOME_DROPPED, 0, 1, 0}), two[1]);
+    }
 
     // The same with the queue cleared.
     EXPECT_EQ(1, host->SendSms(0, 4, "+111", "Holding again"));

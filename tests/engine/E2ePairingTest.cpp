@@ -143,4 +143,31 @@ TEST_F(E2ePairing, AModemWithoutAPromptThatAnswersInTimeStillSends)
     EXPECT_EQ((std::vector<std::string>{"Success", "Success"}), SendAll(host, {"No prompt 1", "No prompt 2"}, 20000));
 }
 
+
+// A modem slower than the send bound for everything, its prompt too: each piece's prompt and
+// OK come after its wait has run out, while the next piece would be written. Before: every
+// piece after the first was logged "Success" with the OK of the one before it.
+TEST_F(E2ePairing, APromptLaterThanTheSendBoundIsNotTakenForTheNextPiece)
+{
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.SetMode(1, "slow 4000"));
+    EXPECT_EQ((std::vector<std::string>{"Fail", "Fail", "Fail"}), SendAll(host, {"Slow 1", "Slow 2", "Slow 3"}, 60000));
+    ASSERT_TRUE(Sim.SetMode(1, "normal"));
+    EXPECT_EQ((std::vector<std::string>{"Success"}), SendAll(host, {"Quick again"}, 30000));
+}
+
+// A piece that gets neither a prompt nor an answer is waited for past its bound, but for a
+// grace only: the piece after it is sent.
+TEST_F(E2ePairing, APieceWithoutPromptOrAnswerLeavesTheNextOneItsOwn)
+{
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.Command("answers 1 mute ok mute cms:500 ok"));
+    EXPECT_EQ((std::vector<std::string>{"Fail", "Success", "Fail", "Fail", "Success"}),
+              SendAll(host, {"Mute 1", "After 1", "Mute 2", "Refused", "After 2"}, 60000));
+}
+
 }  // namespace

@@ -147,19 +147,35 @@ bool SoakAudit::CutOff(const LogEnd& end) const
     return between(ClosesOfPort[static_cast<size_t>(end.Port)]) || between(ShutdownLines);
 }
 
-int SoakAudit::ReferenceRead(const Pdu& pdu, const LogEnd& end) const
+size_t SoakAudit::LastWrite(const Pdu& pdu, const LogEnd& end) const
 {
     const auto writes = WritesByHex.find(pdu.Hex);
-    if (writes == WritesByHex.end()) return 0;
-    size_t from = 0;
-    bool found = false;
+    size_t from = Trace.size();
+    if (writes == WritesByHex.end()) return from;
     for (size_t line : writes->second) {
-        if (line < end.Line) {
-            from = line;
-            found = true;
-        }
+        if (line < end.Line) from = line;
     }
-    if (!found) return 0;
+    return from;
+}
+
+std::string SoakAudit::Excerpt(const Pdu& pdu, const LogEnd& end) const
+{
+    constexpr size_t MaxLines = 40, MaxWidth = 240;
+    size_t from = LastWrite(pdu, end);
+    if (from == Trace.size()) from = end.Line;
+    // The AT+CMGS before the PDU and the line before it show what the port owed.
+    from = from >= 3 ? from - 3 : 0;
+    if (end.Line - from > MaxLines) from = end.Line - MaxLines;
+    std::string text = "\n    trace lines " + std::to_string(from) + "-" + std::to_string(end.Line) + ":";
+    for (size_t i = from; i <= end.Line && i < Trace.size(); ++i)
+        text += "\n      " + Trace[i].substr(0, MaxWidth);
+    return text;
+}
+
+int SoakAudit::ReferenceRead(const Pdu& pdu, const LogEnd& end) const
+{
+    const size_t from = LastWrite(pdu, end);
+    if (from == Trace.size()) return 0;
     const std::string wanted = "+CMGS: " + std::to_string(pdu.Ref) + " | ";
     bool cut = false;
     for (size_t i = from + 1; i < end.Line; ++i) {
@@ -184,7 +200,7 @@ void SoakAudit::CheckSuccess(SoakFigures& figures, const std::string& text, cons
         }
         ++figures.MisCredited;
         Problem(figures, "Success for " + Describe(text) + ", but its wait never read the +CMGS: " +
-                             std::to_string(pdu.Ref) + " of the modem's OK to it");
+                             std::to_string(pdu.Ref) + " of the modem's OK to it" + Excerpt(pdu, end));
         return;
     }
     ++figures.MisCredited;
@@ -211,7 +227,7 @@ void SoakAudit::CheckFail(SoakFigures& figures, const std::string& text, const L
         } else {
             ++figures.MisCredited;
             Problem(figures, "Fail for " + Describe(text) + ", which the modem answered OK " +
-                                 std::to_string(answered->second) + " ms after its PDU");
+                                 std::to_string(answered->second) + " ms after its PDU" + Excerpt(pdu, end));
         }
         return;
     }

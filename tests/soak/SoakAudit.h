@@ -83,6 +83,10 @@ private:
     // The "+CMGS: <ref>" of the PDU in a READ line between its write and its "Send Msg"
     // line: 1 found, 0 not, -1 a line too long to tell.
     int ReferenceRead(const Pdu& pdu, const LogEnd& end) const;
+    // The trace line of the PDU's last write before its "Send Msg" line (the trace's size
+    // when there is none), and the lines from just before it to that end, for a problem.
+    size_t LastWrite(const Pdu& pdu, const LogEnd& end) const;
+    std::string Excerpt(const Pdu& pdu, const LogEnd& end) const;
 
     const int InTimeMs;
     const int32_t FinalFirst, FinalEnd;
