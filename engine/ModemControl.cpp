@@ -232,6 +232,7 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
     }
     bool result = false;
     bool answered = false;
+    bool afterReport = false;
     uint32_t polls = 0;
     for (;;) {
         ModemPort* modem = slot.Port.load();
@@ -246,7 +247,12 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
             // command's.
             const bool okBeforePrompt = stages != nullptr && stages->UntilPrompt && lineKind == AnswerLedger::LineKind::Final &&
                                         line.find("ERROR") == std::string::npos;
-            if (okBeforePrompt) {
+            // The OK after a "+CMGS: <n>" line answers a piece, never a command of the
+            // opening: a piece that a close cut off, answered late on the reopened port.
+            const bool pieceOk = kind == AnswerLedger::Kind::Command && afterReport &&
+                                 lineKind == AnswerLedger::LineKind::Final && line.find("ERROR") == std::string::npos;
+            afterReport = line.rfind("+CMGS:", 0) == 0 || (afterReport && lineKind != AnswerLedger::LineKind::Final);
+            if (okBeforePrompt || pieceOk) {
                 slot.Ledger.Settle(lineKind);
             } else if (slot.Ledger.IsOwnFinal(lineKind, kind, ownPrompt)) {
                 answered = true;

@@ -2,6 +2,7 @@
 // an answer later than the send bound, a modem slower than the opening's waits, an
 // information line that holds the letters OK, unsolicited lines, a modem that never
 // prompts. A piece is logged "Success" only for an OK that the modem gave to that very PDU.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -168,6 +169,33 @@ TEST_F(E2ePairing, APieceWithoutPromptOrAnswerLeavesTheNextOneItsOwn)
     ASSERT_TRUE(Sim.Command("answers 1 mute ok mute cms:500 ok"));
     EXPECT_EQ((std::vector<std::string>{"Fail", "Success", "Fail", "Fail", "Success"}),
               SendAll(host, {"Mute 1", "After 1", "Mute 2", "Refused", "After 2"}, 60000));
+}
+
+// A close cuts off the wait of a piece whose OK comes late, and the port is opened again at
+// once: the late "+CMGS: <n>" and OK come first on the reopened port and answer no command
+// of its opening. Before: the opening's AT took them for its own.
+TEST_F(E2ePairing, ALateOkOfAPieceCutOffByACloseAnswersNoCommandOfTheReopening)
+{
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.Command("answers 1 late:2500"));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "Cut off"));
+    ASSERT_TRUE(WaitUntil([&] { return Messages(1).size() >= 1; }, 20000));
+    EXPECT_EQ(1, host->CloseSms(0));
+    ASSERT_EQ(1, host->OpenSms(0));
+    // The reopening's AT reads the late answer and its own OK after it.
+    const std::vector<std::string> log = host.Log();
+    const auto close = std::find(log.begin(), log.end(), "ClosePort 0 ");
+    const auto test = std::find(close, log.end(), "WRITE: AT");
+    ASSERT_NE(log.end(), test) << ::testing::PrintToString(log);
+    ASSERT_NE(log.end(), test + 1);
+    const std::string& read = test[1];
+    EXPECT_EQ(0u, read.rfind("READ: +CMGS: ", 0)) << read;
+    ASSERT_GE(read.size(), 13u);
+    EXPECT_EQ(" | OK | OK | ", read.substr(read.size() - 13)) << read;
+    ASSERT_TRUE(Sim.SetMode(1, "cms 500"));
+    EXPECT_EQ((std::vector<std::string>{"Fail"}), SendAll(host, {"Refused after"}, 30000));
 }
 
 }  // namespace
