@@ -2,8 +2,8 @@
 // is fuzzed bytes: a run of exchanges (set-up commands and pieces), some of whose waits run
 // out of time, each taking the lines that the port's line handling cuts from the bytes.
 // Whatever comes: a piece of a port out of step never takes a final answer that came
-// before its own prompt, a piece answered after its prompt puts the port back in step, and
-// what is owed stays bounded.
+// before its own prompt, a piece answered after its prompt puts the port back in step, a
+// prompt is owed for its grace only, and what is owed stays bounded.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const std::string& line : lines.TakeUnread().Lines) ledger.Settle(AnswerLedger::Classify(line));
         now += input.Byte() * 100u;
         ledger.Expire(now);
+        FUZZ_CHECK(!ledger.PromptOwed(now + 5000));
 
         const bool outOfStep = !ledger.InStep();
         for (char c : bytes) lines.OnByte(static_cast<uint8_t>(c));
@@ -51,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ledger.Answered(kind, ownPrompt);
             if (kind == AnswerLedger::Kind::Piece && ownPrompt) FUZZ_CHECK(ledger.InStep() && ledger.Debts() == 0);
         } else {
-            ledger.Unanswered(now);
+            // A piece without its prompt owes that prompt for a grace.
+            const bool promptOwed = kind == AnswerLedger::Kind::Piece && !ownPrompt;
+            ledger.Unanswered(now, promptOwed ? now + 5000 : 0);
+            if (promptOwed) FUZZ_CHECK(ledger.PromptOwed(now));
         }
         FUZZ_CHECK(ledger.Debts() <= AnswerLedger::MaxDebts);
     }
