@@ -45,7 +45,8 @@ long long MsSince(Clock::time_point start)
 class E2eSoak : public SimFixture {
 protected:
     // With MORVIK_SOAK_KEEP=<directory>: the run's files are copied there to be looked at.
-    static void KeepFiles(const HostDir& dir)
+    // The simulator's record goes there too, as record.jsonl.
+    void KeepFiles(const HostDir& dir)
     {
         const char* keep = std::getenv("MORVIK_SOAK_KEEP");
         if (!keep || !*keep) return;
@@ -54,6 +55,8 @@ protected:
         for (const char* name : {"accepted.txt", "outcomes.txt", "trace-copy.txt", "MorvikOut.txt"})
             std::filesystem::copy_file(dir.FilePath(name), std::filesystem::path(keep) / name,
                                        std::filesystem::copy_options::overwrite_existing, error);
+        std::ofstream record(std::filesystem::path(keep) / "record.jsonl", std::ios::binary);
+        for (const SimRecord& r : Sim.Records()) record << r.raw << "\n";
     }
 
     // True once the modem on com has recorded a PDU with this text.
