@@ -61,8 +61,11 @@ public:
     // Starts the event thread; false when it cannot be started.
     bool Start();
     // 0 refused (no open port, no bytes, or the device is gone), 1 busy (the previous
-    // hand-off is not written yet), 2 accepted. One writing thread at a time.
-    int32_t Write(const char* bytes, uint8_t count);
+    // hand-off is not written yet), 2 accepted. One writing thread at a time. The input
+    // that has come and not been read yet is purged before the bytes are written, unless
+    // keepInput: for the rest of an exchange whose answer may be arriving already (a
+    // prompt while its PDU is written).
+    int32_t Write(const char* bytes, uint8_t count, bool keepInput = false);
     // Ends the event thread and closes the port; safe at any time and more than once.
     void Stop();
 
@@ -112,6 +115,7 @@ private:
     uint32_t EventMask = 0;
     char WriteBuffer[QueueSize] = {};
     std::atomic<uint8_t> WriteLength{0};
+    std::atomic<bool> KeepInput{false};  // for the hand-off in WriteBuffer
     std::atomic<bool> FastPacing{false};
     // Set by EndHandOff; null where the platform could not make one (the writer then polls).
     std::shared_ptr<ThreadFlag> HandOffEnded = ThreadFlag::Create(false);

@@ -387,7 +387,8 @@ void SerialPort::SendPending()
     uint32_t waitCode = 0;
     {
         LockHolder hold(PortLock);
-        ::tcflush(Os->Device, TCIFLUSH);
+        if (!KeepInput.load())
+            ::tcflush(Os->Device, TCIFLUSH);
         // The time-outs of the port: 1000 ms per byte plus 1000 ms; what is not written by
         // then is dropped, as a timed-out write drops it.
         const uint64_t deadline = Platform::MonotonicMs() + TimeoutMs * count + TimeoutMs;

@@ -377,7 +377,8 @@ void SerialPort::SendPending()
         LockHolder hold(PortLock);
         Os->Overlapped.Offset = 0;
         Os->Overlapped.OffsetHigh = 0;
-        PurgeComm(port, PurgeInput);
+        if (!KeepInput.load())
+            PurgeComm(port, PurgeInput);
         if (!WriteFile(port, WriteBuffer, count, nullptr, &Os->Overlapped)) {
             const DWORD code = GetLastError();
             if (code == ERROR_IO_PENDING) {

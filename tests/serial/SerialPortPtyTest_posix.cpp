@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -417,6 +418,37 @@ TEST_F(SerialPortPty, StartPurgesInputThatCameBefore)
     EXPECT_TRUE(Received.WaitFor("OK\r\n", 5000));
     const std::string text = Received.Text();
     EXPECT_EQ(text.substr(text.find_first_not_of('~')), "OK\r\n");
+}
+
+// What came and was not read yet goes with the purge before a hand-off, unless the hand-off
+// keeps the input: the rest of an exchange, whose answer (a PDU's prompt) may be arriving.
+// The event thread here watches no input, so the bytes stay queued until a purge.
+TEST_F(SerialPortPty, AHandOffThatKeepsTheInputLeavesWhatCameUnread)
+{
+    SerialPort port;
+    ASSERT_EQ(port.InitPort(&Received, Com, 9600, 'N', 8, 1, ModemPort::EventMask & ~SerialPort::EventRxChar), 1);
+    ASSERT_TRUE(port.Start());
+    const auto queued = [&] {
+        int count = -1;
+        ioctl(Pty.Slave, FIONREAD, &count);
+        return count;
+    };
+    // Once a hand-off is through, the event thread's start (and its purge) is behind us.
+    ASSERT_EQ(port.Write("AT\r", 3), SerialPort::WriteAccepted);
+    ASSERT_EQ(Joined(Pty.Receive(3, 5000)), "AT\r");
+    Pty.Send("\r\n> ");
+    for (int i = 0; i < 100 && queued() < 4; ++i)
+        Platform::SleepMs(10);
+    ASSERT_EQ(queued(), 4);
+
+    ASSERT_EQ(port.Write("0011", 4, true), SerialPort::WriteAccepted);
+    EXPECT_EQ(Joined(Pty.Receive(4, 5000)), "0011");
+    EXPECT_EQ(queued(), 4) << "the prompt is still there to be read";
+
+    ASSERT_EQ(port.Write("AT\r", 3), SerialPort::WriteAccepted);
+    EXPECT_EQ(Joined(Pty.Receive(3, 5000)), "AT\r");
+    EXPECT_EQ(queued(), 0) << "a command's first hand-off purges";
+    port.Stop();
 }
 
 TEST_F(SerialPortPty, OneHandOffAtATime)
