@@ -200,6 +200,9 @@ bool ATComm::TestAT(int32_t port)
 {
     std::string answer;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // A modem still in a text entry takes the AT into it: the opening's ESC may have been
+        // dropped by a line that did not take it in time. Another ends the entry.
+        if (attempt > 0) PortTable[port].Port.load()->WriteEscape(GiveUpFor(port));
         WriteFirst(port, "AT");
         if (ResponseWait(port, answer, 0)) return true;
     }

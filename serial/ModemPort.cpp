@@ -96,11 +96,9 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator, const GiveUp&
     work[length] = static_cast<char>(terminator == CtrlZ ? 26 : 13);
     const int32_t total = static_cast<int32_t>(length) + 1;
 
-    // Only a command's first hand-off purges what came unread: an answer can arrive while
-    // the rest is written, and a PDU's prompt is on its way when the PDU is.
     for (int32_t offset = 0; offset < total;) {
         const int32_t chunk = total - offset < ChunkSize ? total - offset : ChunkSize;
-        if (!WriteChunk(work + offset, chunk, giveUp, offset > 0 || terminator == CtrlZ))
+        if (!WriteChunk(work + offset, chunk, giveUp))
             return false;
         offset += chunk;
     }
@@ -113,11 +111,11 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator, const GiveUp&
 // driver has stayed busy for far longer than any write of its own can take (its event
 // thread no longer serves writes). giveUp is asked before every pause, so a close or a
 // shutdown ends the wait within one pause.
-bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp, bool keepInput)
+bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp)
 {
     const uint64_t start = Platform::MonotonicMs();
     for (;;) {
-        int32_t answer = Driver->Write(bytes, static_cast<uint8_t>(count), keepInput);
+        int32_t answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         if (answer == SerialPort::WriteBusy) {
             if (giveUp && giveUp())
                 return false;
@@ -125,7 +123,7 @@ bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveU
                 Driver->WaitHandOffEnd(BusyPauseMs);
             else
                 Platform::SleepMs(BusyPauseMs);
-            answer = Driver->Write(bytes, static_cast<uint8_t>(count), keepInput);
+            answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         }
         if (answer == SerialPort::WriteAccepted)
             return true;

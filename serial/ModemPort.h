@@ -67,7 +67,7 @@ private:
 
     // Called by the driver's event thread for every byte read.
     void OnByte(uint8_t byte, int32_t comNumber) override;
-    bool WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp, bool keepInput = false);
+    bool WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp);
 
     ReceivedLines Lines;
     std::atomic<bool> FastPacing{false};

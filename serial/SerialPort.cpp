@@ -9,7 +9,7 @@
 #include "support/Platform.h"
 #include "support/TraceLog.h"
 
-int32_t SerialPort::Write(const char* bytes, uint8_t count, bool keepInput)
+int32_t SerialPort::Write(const char* bytes, uint8_t count)
 {
     if (!PortOpen.load())
         return WriteRefused;
@@ -21,7 +21,6 @@ int32_t SerialPort::Write(const char* bytes, uint8_t count, bool keepInput)
         return WriteBusy;
     std::memset(WriteBuffer, 0, sizeof WriteBuffer);
     std::memcpy(WriteBuffer, bytes, count);
-    KeepInput.store(keepInput);
     // The length is stored only once the bytes are in place: the event thread reads the
     // buffer after it has seen the length.
     WriteLength.store(count);

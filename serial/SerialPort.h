@@ -35,12 +35,9 @@ public:
     static constexpr int32_t QueueSize = 512;
     static constexpr uint32_t TimeoutMs = 1000;
     static constexpr uint32_t PauseMs = 10;
-    // Opening and the start of the event thread purge both directions. Before each write
-    // only the input is purged (answers not read yet are stale): the output then holds only
-    // the previous hand-off, which has been written but may not have reached the far end
-    // yet, and discarding it would lose its bytes.
+    // Opening and the start of the event thread purge both directions; a write purges
+    // nothing (see SendPending).
     static constexpr uint32_t PurgeAll = 0x0F;
-    static constexpr uint32_t PurgeInput = 0x0A;
     static constexpr int32_t ThreadExitCode = 100;
     // How long a stop waits for an event thread whose body has returned to leave this
     // module's code, where the thread cannot end (a Windows unload).
@@ -61,11 +58,8 @@ public:
     // Starts the event thread; false when it cannot be started.
     bool Start();
     // 0 refused (no open port, no bytes, or the device is gone), 1 busy (the previous
-    // hand-off is not written yet), 2 accepted. One writing thread at a time. The input
-    // that has come and not been read yet is purged before the bytes are written, unless
-    // keepInput: for the rest of an exchange whose answer may be arriving already (a
-    // prompt while its PDU is written).
-    int32_t Write(const char* bytes, uint8_t count, bool keepInput = false);
+    // hand-off is not written yet), 2 accepted. One writing thread at a time.
+    int32_t Write(const char* bytes, uint8_t count);
     // Ends the event thread and closes the port; safe at any time and more than once.
     void Stop();
 
@@ -115,7 +109,6 @@ private:
     uint32_t EventMask = 0;
     char WriteBuffer[QueueSize] = {};
     std::atomic<uint8_t> WriteLength{0};
-    std::atomic<bool> KeepInput{false};  // for the hand-off in WriteBuffer
     std::atomic<bool> FastPacing{false};
     // Set by EndHandOff; null where the platform could not make one (the writer then polls).
     std::shared_ptr<ThreadFlag> HandOffEnded = ThreadFlag::Create(false);

@@ -123,7 +123,7 @@ bool AwaitWritable(int device, int endRequest, uint64_t deadline)
 }
 
 // A write is done when its bytes have left the device's output queue (or the time-out
-// ends the wait), so that the purge before the next write cannot discard them.
+// ends the wait): the hand-off ends as a completed write does.
 void AwaitDrained(int device, int endRequest, uint64_t deadline)
 {
     for (;;) {
@@ -386,9 +386,9 @@ void SerialPort::SendPending()
     bool waitFailed = false;
     uint32_t waitCode = 0;
     {
+        // The input is not purged: what the modem sent and the event thread has not read
+        // yet may be the answer that an earlier command still owes, or a PDU's prompt.
         LockHolder hold(PortLock);
-        if (!KeepInput.load())
-            ::tcflush(Os->Device, TCIFLUSH);
         // The time-outs of the port: 1000 ms per byte plus 1000 ms; what is not written by
         // then is dropped, as a timed-out write drops it.
         const uint64_t deadline = Platform::MonotonicMs() + TimeoutMs * count + TimeoutMs;

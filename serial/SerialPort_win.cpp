@@ -377,8 +377,8 @@ void SerialPort::SendPending()
         LockHolder hold(PortLock);
         Os->Overlapped.Offset = 0;
         Os->Overlapped.OffsetHigh = 0;
-        if (!KeepInput.load())
-            PurgeComm(port, PurgeInput);
+        // The input is not purged: what the modem sent and the event thread has not read
+        // yet may be the answer that an earlier command still owes, or a PDU's prompt.
         if (!WriteFile(port, WriteBuffer, count, nullptr, &Os->Overlapped)) {
             const DWORD code = GetLastError();
             if (code == ERROR_IO_PENDING) {

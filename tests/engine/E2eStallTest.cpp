@@ -3,6 +3,7 @@
 // end that write within moments, and the piece counts as failed.
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "SimFixture.h"
 
@@ -69,6 +70,42 @@ TEST_F(E2eStall, CloseSmsEndsAStalledWriteAndTheWorkerGoesOn)
     EXPECT_EQ(1, host->OpenSms(0));
     EXPECT_EQ(1, host->SendSms(0, 0, "+123", "Afterwards"));
     EXPECT_TRUE(host.WaitForLog("Send Msg +123 [Afterwards] Success", 20000));
+}
+
+// A modem left in the text entry of a piece whose PDU a close cut off, on a line that takes
+// no output when the port is opened again: the opening's ESC is dropped with its hand-off's
+// time-out (2 s for a byte), and the line takes output again before the AT test, whose AT
+// goes into the text entry. Before: the second AT went there too, and the opening failed
+// its test.
+TEST_F(E2eStall, AnOpeningWhoseEscapeTheLineDroppedEndsTheTextEntryBeforeItsSecondTest)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.SetMode(1, "stall cmgs"));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+123", "Cut off"));
+    ASSERT_TRUE(Sim.WaitFor([](const std::vector<SimRecord>& records) {
+        for (const SimRecord& r : records) {
+            if (r.type == "command" && r.text.rfind("AT+CMGS=", 0) == 0) return true;
+        }
+        return false;
+    }, 20000));
+    EXPECT_EQ(1, host->CloseSms(0));
+    ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000));
+    ASSERT_TRUE(Sim.SetMode(1, "stall"));
+
+    const int escapes = host.Count("WRITE: <ESC>");
+    int32_t opened = -1;
+    std::thread opener([&] { opened = host->OpenSms(0); });
+    const bool handed = host.WaitForLog("WRITE: <ESC>", 20000, escapes + 1);
+    WaitUntil([] { return false; }, 2500);
+    EXPECT_TRUE(Sim.SetMode(1, "normal"));
+    opener.join();
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(1, opened);
+    EXPECT_EQ(0, host.Count("Test AT Cmd Fail"));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+123", "After"));
+    EXPECT_TRUE(host.WaitForLog("Send Msg +123 [After] Success", 30000));
 }
 
 }  // namespace

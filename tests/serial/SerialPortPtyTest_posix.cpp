@@ -420,10 +420,10 @@ TEST_F(SerialPortPty, StartPurgesInputThatCameBefore)
     EXPECT_EQ(text.substr(text.find_first_not_of('~')), "OK\r\n");
 }
 
-// What came and was not read yet goes with the purge before a hand-off, unless the hand-off
-// keeps the input: the rest of an exchange, whose answer (a PDU's prompt) may be arriving.
-// The event thread here watches no input, so the bytes stay queued until a purge.
-TEST_F(SerialPortPty, AHandOffThatKeepsTheInputLeavesWhatCameUnread)
+// What came and has not been read yet stays to be read when a hand-off is written: it may
+// be a PDU's prompt, or an answer that an earlier command still owes. The event thread here
+// watches no input, so the bytes stay queued.
+TEST_F(SerialPortPty, AHandOffLeavesWhatCameUnread)
 {
     SerialPort port;
     ASSERT_EQ(port.InitPort(&Received, Com, 9600, 'N', 8, 1, ModemPort::EventMask & ~SerialPort::EventRxChar), 1);
@@ -441,13 +441,9 @@ TEST_F(SerialPortPty, AHandOffThatKeepsTheInputLeavesWhatCameUnread)
         Platform::SleepMs(10);
     ASSERT_EQ(queued(), 4);
 
-    ASSERT_EQ(port.Write("0011", 4, true), SerialPort::WriteAccepted);
+    ASSERT_EQ(port.Write("0011", 4), SerialPort::WriteAccepted);
     EXPECT_EQ(Joined(Pty.Receive(4, 5000)), "0011");
     EXPECT_EQ(queued(), 4) << "the prompt is still there to be read";
-
-    ASSERT_EQ(port.Write("AT\r", 3), SerialPort::WriteAccepted);
-    EXPECT_EQ(Joined(Pty.Receive(3, 5000)), "AT\r");
-    EXPECT_EQ(queued(), 0) << "a command's first hand-off purges";
     port.Stop();
 }
 
@@ -587,8 +583,8 @@ TEST_F(ModemPortPty, WritesCommandsInChunksOfTwelve)
     EXPECT_TRUE(modem.Close());
 }
 
-// The far end reads the chunks only after the whole command has been handed over: the
-// input purge before each chunk must not take the chunks written before it.
+// The far end reads the chunks only after the whole command has been handed over: no
+// chunk may take the ones written before it.
 TEST_F(ModemPortPty, ChunksWaitingForASlowReaderAreNotLost)
 {
     ModemPort modem;
