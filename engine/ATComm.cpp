@@ -357,9 +357,13 @@ void ATComm::CloseSlotLocked(int32_t port)
     ModemPort* modem = slot.Port.load();
     if (modem == nullptr) return;
     TraceLog::Instance().Print("ClosePort %d ", port);
+    const bool gone = modem->DeviceGone();
     modem->Close();
     slot.Port.store(nullptr);
-    slot.Ledger.Reset();
+    if (gone)
+        slot.Ledger.Reset();
+    else
+        slot.Ledger.Closed();
     delete modem;
 }
 

@@ -55,7 +55,13 @@ public:
     // The wait ran out of time; writtenMs is when the command was written. promptDueMs,
     // for a piece whose prompt had not come, is the end of the grace for that prompt.
     void Unanswered(uint64_t writtenMs, uint64_t promptDueMs = 0);
-    // A new device or a new opening of the port: nothing is owed.
+    // A wait ended by a close or the shutdown: the modem may still answer its command,
+    // whenever the port is next used. The port is out of step.
+    void CutOff() { OutOfStep = true; }
+    // A close of the port whose device is still there: the debts go, but a port out of step
+    // stays so (what a close cut off may be answered on the port opened again).
+    void Closed() { Owed.clear(); }
+    // A device gone: nothing is owed, and a new device starts in step.
     void Reset();
 
 private:

@@ -98,7 +98,6 @@ int32_t ATComm::OpenPort(int32_t port)
             LastError.store(4);
             return 0;
         }
-        slot.Ledger.Reset();
         modem->SetFastPacing(FastPacing.load());
         slot.Port.store(modem);
     }
@@ -282,6 +281,7 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         if (line.empty() || !fast) PollPause(modem);
     }
     if (end != nullptr) *end = how;
+    if (how == WaitEnd::Stopped) slot.Ledger.CutOff();
     if (how == WaitEnd::Prompt) {
         stages->Text.swap(text);
         stages->OwnPrompt = ownPrompt;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineMode.h"
@@ -196,6 +197,26 @@ TEST_F(E2ePairing, ALateOkOfAPieceCutOffByACloseAnswersNoCommandOfTheReopening)
     EXPECT_EQ(" | OK | OK | ", read.substr(read.size() - 13)) << read;
     ASSERT_TRUE(Sim.SetMode(1, "cms 500"));
     EXPECT_EQ((std::vector<std::string>{"Fail"}), SendAll(host, {"Refused after"}, 30000));
+}
+
+// A close cuts off an opening of a slow modem, and the port is opened again at once: the
+// answers that the modem still owes the first opening come during the second. Before: each
+// command of the second opening took the one before's answer, and the piece after it took
+// the last command's OK, so a refused piece was logged "Success".
+TEST_F(E2ePairing, AnOpeningCutOffByACloseLeavesItsLateAnswersToNoOtherCommand)
+{
+    ASSERT_TRUE(Sim.SetMode(1, "slow 1500 cms 500"));
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    int32_t first = -1;
+    std::thread opener([&] { first = host->OpenSms(0); });
+    const bool writing = host.WaitForLog("WRITE: AT+CGMI", 30000);
+    EXPECT_EQ(1, host->CloseSms(0));
+    opener.join();
+    ASSERT_TRUE(writing);
+    ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000));
+    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ((std::vector<std::string>{"Fail", "Fail"}), SendAll(host, {"Refused 1", "Refused 2"}, 60000));
 }
 
 }  // namespace
