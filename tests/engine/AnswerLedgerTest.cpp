@@ -130,4 +130,20 @@ TEST(AnswerLedger, APieceUnansweredBeforeItsPromptOwesThePromptUntilItsGrace)
     EXPECT_EQ(2u, ledger.Debts());
 }
 
+TEST(AnswerLedger, AClosedPortStaysOutOfStepUnlessItsDeviceWent)
+{
+    AnswerLedger ledger(Limit);
+    ledger.CutOff();  // a wait that a close ended
+    ledger.Closed();
+    EXPECT_FALSE(ledger.InStep()) << "the modem may still answer what the close cut off";
+    EXPECT_EQ(-1, PieceWait(ledger, {"OK"})) << "a final before the piece's prompt is not its own";
+    EXPECT_EQ(1, PieceWait(ledger, {"> ", "ERROR"}));
+    EXPECT_TRUE(ledger.InStep());
+    ledger.Unanswered(0);
+    ledger.Closed();
+    EXPECT_EQ(0u, ledger.Debts());
+    ledger.Reset();
+    EXPECT_TRUE(ledger.InStep()) << "a new device owes nothing";
+}
+
 }  // namespace
