@@ -9,7 +9,7 @@
 #   --seed N     the seed of every random choice (default: a new one, printed)
 #   --preset P   linux (default), linux-asan, linux-tsan, win64 or win32 (the DLL under Wine)
 #   --keep DIR   keep the run's files there: what was accepted, the outcomes, the trace log
-#                and its copy
+#                and its copy, the simulator's record
 #
 # Builds the preset first. The figures are the lines that begin with "[soak]"; the whole
 # output also goes to build/<preset>/soak-<date>.log. Exit status 0 when every check held.
