@@ -40,8 +40,11 @@ std::vector<std::string> Words(const std::string& line) {
 
 }  // namespace
 
+// The parent is taken before anything is set up: one that ends as soon as the ready file is
+// there must still be seen to have gone.
 Simulator::Simulator(Options options)
-    : options_(std::move(options)), control_([this](const std::string& line) { return Control(line); }) {}
+    : options_(std::move(options)), parent_(getppid()),
+      control_([this](const std::string& line) { return Control(line); }) {}
 
 Simulator::~Simulator() { Cleanup(); }
 
@@ -116,10 +119,9 @@ bool Simulator::WriteReadyFile(std::string* error) {
 
 int Simulator::Run() {
     std::vector<pollfd> fds;
-    const pid_t parent = getppid();
     for (;;) {
         // A harness killed outright must not leave us (and our links) behind.
-        if (options_.exitWithParent && getppid() != parent) break;
+        if (options_.exitWithParent && getppid() != parent_) break;
         uint64_t now = NowMs();
         int timeout = 500;
         for (auto& port : ports_) {

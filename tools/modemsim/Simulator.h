@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -55,6 +57,7 @@ private:
     static constexpr size_t kMaxPendingBytes = 1 << 20;
 
     Options options_;
+    pid_t parent_;
     Record record_;
     std::vector<std::unique_ptr<Port>> ports_;
     ControlServer control_;
