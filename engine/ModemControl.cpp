@@ -245,14 +245,13 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
             text += line;
             text += " | ";
             const AnswerLedger::LineKind lineKind = AnswerLedger::Classify(line, fast);
+            const bool finalOk = lineKind == AnswerLedger::LineKind::Final && line.find("ERROR") == std::string::npos;
             // Before its prompt, a piece cannot have been sent: an OK then is an earlier
             // command's.
-            const bool okBeforePrompt = stages != nullptr && stages->UntilPrompt && lineKind == AnswerLedger::LineKind::Final &&
-                                        line.find("ERROR") == std::string::npos;
+            const bool okBeforePrompt = stages != nullptr && stages->UntilPrompt && finalOk;
             // The OK after a "+CMGS: <n>" line answers a piece, never a command of the
             // opening: a piece that a close cut off, answered late on the reopened port.
-            const bool pieceOk = kind == AnswerLedger::Kind::Command && afterReport &&
-                                 lineKind == AnswerLedger::LineKind::Final && line.find("ERROR") == std::string::npos;
+            const bool pieceOk = kind == AnswerLedger::Kind::Command && afterReport && finalOk;
             afterReport = line.rfind("+CMGS:", 0) == 0 || (afterReport && lineKind != AnswerLedger::LineKind::Final);
             if (okBeforePrompt || pieceOk) {
                 slot.Ledger.Settle(lineKind);
