@@ -26,6 +26,11 @@ bool NeedsReplacement(const char* text, std::size_t length);
 // UTF-8), never a failure. False only when the system conversion fails.
 bool ToUtf16(const char* text, std::size_t length, std::u16string& units);
 
+// Converts a UTF-8 text (of received messages) to the code page: a character that the code
+// page lacks, or maps only to a look-alike, becomes '?', and so does an ill-formed stretch of
+// bytes; missing counts them. Throws std::bad_alloc when memory runs out.
+std::string FromUtf8(const char* utf8, std::size_t length, std::size_t& missing);
+
 // Bytes of the character that starts at text: 1 up to available (at least 1). Bytes that
 // form no character count one by one, or as the stretch the conversion replaces as one.
 std::size_t CharLength(const char* text, std::size_t available);

@@ -28,6 +28,11 @@ bool ToUtf16(const char* text, std::size_t length, std::u16string& units)
     return true;
 }
 
+std::string FromUtf8(const char* utf8, std::size_t length, std::size_t& missing)
+{
+    return WellFormedUtf8(utf8, length, '?', missing);
+}
+
 std::size_t CharLength(const char* text, std::size_t available)
 {
     return Utf8Sequence::At(text, available).Length;

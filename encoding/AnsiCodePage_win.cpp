@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 code units");
 
@@ -86,6 +88,41 @@ bool ToUtf16(const char* text, std::size_t length, std::u16string& units)
     converted.resize(static_cast<std::size_t>(written));
     units.swap(converted);
     return true;
+}
+
+std::string FromUtf8(const char* utf8, std::size_t length, std::size_t& missing)
+{
+    if (Rule() == ByteRule::Utf8)
+        return WellFormedUtf8(utf8, length, '?', missing);
+    static const char Replacement[] = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(length);
+    missing = 0;
+    for (std::size_t at = 0; at < length;) {
+        const Utf8Sequence step = Utf8Sequence::At(utf8 + at, length - at);
+        const bool wellFormed = step.CodePoint != 0xFFFD ||
+                                (step.Length == 3 && std::memcmp(utf8 + at, Replacement, 3) == 0);
+        const std::u16string units = Utf8ToUtf16(utf8 + at, step.Length);
+        at += step.Length;
+        // One character at a time, and back again: one that comes back otherwise is missing
+        // from the code page or became a look-alike ("best fit"), which would alter the text
+        // unseen.
+        char bytes[16];
+        const int size = wellFormed ? WideCharToMultiByte(CodePage(), 0, reinterpret_cast<const wchar_t*>(units.data()),
+                                                          static_cast<int>(units.size()), bytes, sizeof bytes, nullptr,
+                                                          nullptr)
+                                    : 0;
+        wchar_t back[8];
+        const int backSize = size > 0 ? MultiByteToWideChar(CodePage(), 0, bytes, size, back, 8) : 0;
+        if (size > 0 && backSize == static_cast<int>(units.size()) &&
+            std::equal(units.begin(), units.end(), back, [](char16_t a, wchar_t b) { return a == b; })) {
+            text.append(bytes, static_cast<std::size_t>(size));
+        } else {
+            text.push_back('?');
+            ++missing;
+        }
+    }
+    return text;
 }
 
 std::size_t CharLength(const char* text, std::size_t available)

@@ -58,6 +58,12 @@ int Find(char32_t character, uint8_t& septet)
     return 0;
 }
 
+char16_t DefaultCharacter(uint8_t septet)
+{
+    const char32_t character = Default[septet & 0x7F];
+    return character == NoCharacter ? u' ' : static_cast<char16_t>(character);
+}
+
 }  // namespace
 
 int SeptetCount(char32_t character)
@@ -81,6 +87,31 @@ bool ToSeptets(const std::u16string& units, std::vector<uint8_t>& septets)
     }
     septets.swap(converted);
     return true;
+}
+
+std::u16string FromSeptets(const std::vector<uint8_t>& septets)
+{
+    std::u16string units;
+    units.reserve(septets.size());
+    for (std::size_t i = 0; i < septets.size(); ++i) {
+        if (septets[i] != Escape) {
+            units.push_back(DefaultCharacter(septets[i]));
+            continue;
+        }
+        if (i + 1 == septets.size() || septets[i + 1] == Escape) {
+            units.push_back(u' ');
+            ++i;
+            continue;
+        }
+        const uint8_t next = septets[++i];
+        char16_t character = DefaultCharacter(next);
+        for (const ExtensionEntry& entry : Extension) {
+            if (entry.Septet == next)
+                character = static_cast<char16_t>(entry.Character);
+        }
+        units.push_back(character);
+    }
+    return units;
 }
 
 }  // namespace GsmAlphabet

@@ -19,4 +19,9 @@ int SeptetCount(char32_t character);
 // (half of a character beyond U+FFFF) never has.
 bool ToSeptets(const std::u16string& units, std::vector<uint8_t>& septets);
 
+// The text of received septets as UTF-16 code units. The escape takes the septet after it
+// from the extension table; one that the table lacks shows as its default character, and an
+// escape with nothing after it (or before another escape) as a space, as a phone shows them.
+std::u16string FromSeptets(const std::vector<uint8_t>& septets);
+
 }  // namespace GsmAlphabet

@@ -17,6 +17,11 @@ unsigned FillBits(std::size_t headerOctets);
 // that follow the header, as many as the bits need.
 std::vector<uint8_t> Pack(const std::vector<uint8_t>& septets, unsigned fillBits);
 
+// The septets of packed 7-bit data, in the order they were packed: count of them after
+// fillBits bits, fewer when the octets end before (a septet that the octets hold only in
+// part is left out).
+std::vector<uint8_t> Unpack(const uint8_t* octets, std::size_t size, unsigned fillBits, std::size_t count);
+
 // The user-data length of 7-bit user data, in septets: the header and its fill bits count
 // as the septets they take.
 std::size_t UserDataLength(std::size_t headerOctets, std::size_t septets);

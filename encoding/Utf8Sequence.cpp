@@ -54,6 +54,65 @@ Utf8Sequence Utf8Sequence::At(const char* text, std::size_t available)
     return {length, value};
 }
 
+void AppendUtf8(std::string& text, char32_t character)
+{
+    if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+        character = Replacement;
+    if (character < 0x80) {
+        text.push_back(static_cast<char>(character));
+    } else if (character < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (character >> 6)));
+        text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    } else if (character < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (character >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xF0 | (character >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+    }
+}
+
+std::string Utf16ToUtf8(const std::u16string& units)
+{
+    std::string text;
+    text.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            AppendUtf8(text, unit);
+        }
+    }
+    return text;
+}
+
+std::string WellFormedUtf8(const char* text, std::size_t length, char replacement, std::size_t& replaced)
+{
+    static const char Spelled[] = "\xEF\xBF\xBD";
+    std::string checked;
+    checked.reserve(length);
+    replaced = 0;
+    for (std::size_t at = 0; at < length;) {
+        const Utf8Sequence step = Utf8Sequence::At(text + at, length - at);
+        // A U+FFFD that the text spells itself is a character like any other.
+        if (step.CodePoint == Replacement && !(step.Length == 3 && text[at] == Spelled[0] &&
+                                               text[at + 1] == Spelled[1] && text[at + 2] == Spelled[2])) {
+            checked.push_back(replacement);
+            ++replaced;
+        } else {
+            checked.append(text + at, step.Length);
+        }
+        at += step.Length;
+    }
+    return checked;
+}
+
 std::u16string Utf8ToUtf16(const char* text, std::size_t length)
 {
     std::u16string units;

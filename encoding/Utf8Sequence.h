@@ -15,6 +15,17 @@ struct Utf8Sequence {
     static Utf8Sequence At(const char* text, std::size_t available);
 };
 
+// Appends the UTF-8 bytes of a character; one beyond U+10FFFF or a surrogate as U+FFFD.
+void AppendUtf8(std::string& text, char32_t character);
+
+// The UTF-8 text of UTF-16 code units: a surrogate pair is one character, a surrogate
+// without its other half U+FFFD. Never fails (but for memory).
+std::string Utf16ToUtf8(const std::u16string& units);
+
+// The UTF-8 text with every ill-formed stretch (as Utf8Sequence steps) replaced by
+// replacement; replaced counts them.
+std::string WellFormedUtf8(const char* text, std::size_t length, char replacement, std::size_t& replaced);
+
 // The UTF-16 code units of a UTF-8 text: ill-formed bytes become U+FFFD, characters beyond
 // U+FFFF surrogate pairs. Never fails (but for memory).
 std::u16string Utf8ToUtf16(const char* text, std::size_t length);
