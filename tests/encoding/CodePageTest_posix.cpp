@@ -101,6 +101,28 @@ TEST(Utf8CodePage, PartsKeepCharactersWhole)
 
 // Which texts convert with replacement characters: ill-formed UTF-8, but not a U+FFFD that
 // the text spells itself. A chosen code page changes nothing here.
+TEST(Utf8CodePage, ReceivedTextStaysAsItIsButForIllFormedBytes)
+{
+    const struct {
+        const char* Name;
+        std::string Utf8;
+        std::string Text;
+        std::size_t Missing;
+    } rows[] = {
+        {"ascii", "Hi", "Hi", 0},
+        {"every length", std::string("\xC3\xA9") + Euro + Grin, std::string("\xC3\xA9") + Euro + Grin, 0},
+        {"a spelled replacement character", "\xEF\xBF\xBD", "\xEF\xBF\xBD", 0},
+        {"ill-formed", "a\xFF" "b\xE2\x82", "a?b?", 2},
+        {"nul inside", std::string("a\0b", 3), std::string("a\0b", 3), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::size_t missing = 99;
+        EXPECT_EQ(AnsiCodePage::FromUtf8(row.Utf8.data(), row.Utf8.size(), missing), row.Text);
+        EXPECT_EQ(missing, row.Missing);
+    }
+}
+
 TEST(Utf8CodePage, TellsTextsThatNeedReplacement)
 {
     struct Case {

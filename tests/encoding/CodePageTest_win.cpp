@@ -140,6 +140,49 @@ TEST(CodePage932, PartsNeverSplitADoubleByteCharacter)
         ExpectParts(row);
 }
 
+struct ReceivedCase {
+    const char* Name;
+    std::string Utf8;
+    std::string Text;
+    std::size_t Missing;
+};
+
+void ExpectReceived(const ReceivedCase* rows, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rows[i].Name);
+        std::size_t missing = 99;
+        EXPECT_EQ(AnsiCodePage::FromUtf8(rows[i].Utf8.data(), rows[i].Utf8.size(), missing), rows[i].Text);
+        EXPECT_EQ(missing, rows[i].Missing);
+    }
+}
+
+// Received texts come as UTF-8; what the code page lacks becomes '?', a look-alike too.
+TEST(CodePage1252, ReceivedTextMarksWhatTheCodePageLacks)
+{
+    REQUIRE_CODE_PAGE(1252u);
+    const ReceivedCase rows[] = {
+        {"ascii", "Hi", "Hi", 0},
+        {"latin and euro", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80", 0},
+        {"a look-alike is no match", "\xC4\x80", "?", 1},  // A with macron, not A
+        {"cyrillic", "\xD0\x9F\xD1\x80", "??", 2},
+        {"beyond U+FFFF", "a\xF0\x9F\x98\x80", "a?", 1},
+        {"a question mark of its own", "?", "?", 0},
+        {"ill-formed", "\xFF", "?", 1},
+    };
+    ExpectReceived(rows, sizeof rows / sizeof rows[0]);
+}
+
+TEST(CodePage932, ReceivedTextKeepsDoubleByteCharacters)
+{
+    REQUIRE_CODE_PAGE(932u);
+    const ReceivedCase rows[] = {
+        {"hiragana a", "a\xE3\x81\x82", "a\x82\xA0", 0},
+        {"e acute", "\xC3\xA9", "?", 1},
+        {"beyond U+FFFF", "\xF0\x9F\x98\x80", "?", 1},
+    };
+    ExpectReceived(rows, sizeof rows / sizeof rows[0]);
+}
 
 // A chosen code page replaces the system's for conversion, cut and the replacement check;
 // one the system does not know is refused and changes nothing.
@@ -160,6 +203,10 @@ TEST(ChosenCodePage, Utf8ReplacesTheSystemsAndUnknownOnesAreRefused)
     EXPECT_FALSE(AnsiCodePage::NeedsReplacement("\xD0\x9F\xEF\xBF\xBD", 5));
     EXPECT_TRUE(AnsiCodePage::NeedsReplacement("\xD0", 1));
     EXPECT_TRUE(AnsiCodePage::NeedsReplacement("a\xFF" "b", 3));
+
+    std::size_t missing = 99;
+    EXPECT_EQ(AnsiCodePage::FromUtf8("\xD0\x9F\xFF", 3, missing), "\xD0\x9F?");
+    EXPECT_EQ(missing, 1u);
 
     ASSERT_TRUE(AnsiCodePage::Select(0));
     EXPECT_EQ(GetACP(), AnsiCodePage::Identifier());

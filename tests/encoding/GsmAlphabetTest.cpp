@@ -74,6 +74,34 @@ TEST(GsmAlphabet, RefusesCharactersOutsideIt)
     }
 }
 
+TEST(GsmAlphabet, ReadsReceivedSeptetsAsAPhoneShowsThem)
+{
+    const struct {
+        const char* Name;
+        Septets Received;
+        std::u16string Text;
+    } rows[] = {
+        {"default alphabet", {0x00, 0x01, 0x41, 0x7A, 0x11, 0x10, 0x7F}, u"@\u00A3Az_\u0394\u00E0"},
+        {"extension table", {0x1B, 0x65, 0x1B, 0x28, 0x1B, 0x29, 0x1B, 0x3C, 0x1B, 0x0A}, u"\u20AC{}[\f"},
+        {"escape before a septet the table lacks", {0x1B, 0x41, 0x42}, u"AB"},
+        {"escape at the end", {0x41, 0x1B}, u"A "},
+        {"two escapes", {0x1B, 0x1B, 0x41}, u" A"},
+        {"nothing", {}, u""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(GsmAlphabet::FromSeptets(row.Received), row.Text);
+    }
+}
+
+TEST(GsmAlphabet, ReadsBackEveryTextItWrites)
+{
+    const std::u16string text = u"Hello [world] \u20AC5 ~ |x| \u00C5\u00E6 {\\} ^\f";
+    Septets septets;
+    ASSERT_TRUE(GsmAlphabet::ToSeptets(text, septets));
+    EXPECT_EQ(GsmAlphabet::FromSeptets(septets), text);
+}
+
 TEST(GsmAlphabet, OneForeignCharacterRefusesTheWholeText)
 {
     Septets septets = {0x55};

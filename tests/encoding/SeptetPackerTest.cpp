@@ -69,6 +69,24 @@ TEST(SeptetPacker, EverySeptetReadsBackAfterAnyFill)
     }
 }
 
+TEST(SeptetPacker, UnpacksWhatTheReadingSideReadsAndStopsWhereTheOctetsEnd)
+{
+    Octets septets;
+    for (std::size_t i = 0; i < 160; ++i)
+        septets.push_back(static_cast<uint8_t>((i * 53 + 5) & 0x7F));
+    for (unsigned fill = 0; fill < 7; ++fill) {
+        SCOPED_TRACE(fill);
+        const Octets packed = SeptetPacker::Pack(septets, fill);
+        EXPECT_EQ(SeptetPacker::Unpack(packed.data(), packed.size(), fill, septets.size()),
+                  Unpack(packed, fill, septets.size()));
+        // One octet short: only the septets that it still holds whole.
+        const std::size_t whole = ((packed.size() - 1) * 8 - fill) / 7;
+        EXPECT_EQ(SeptetPacker::Unpack(packed.data(), packed.size() - 1, fill, septets.size()),
+                  Unpack(packed, fill, whole));
+    }
+    EXPECT_TRUE(SeptetPacker::Unpack(nullptr, 0, 0, 5).empty());
+}
+
 TEST(SeptetPacker, FillBitsBringTheSeptetsToASeptetBoundary)
 {
     EXPECT_EQ(SeptetPacker::FillBits(0), 0u);
