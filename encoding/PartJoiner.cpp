@@ -29,28 +29,46 @@ void PartJoiner::Add(int32_t port, const DeliverMessage& message, Clock::time_po
         return;
     }
 
-    Key key{port, message.Sender, part.Reference, part.SixteenBit, part.Count};
+    // Whatever may run out of memory comes before the first change, so that a failure leaves
+    // the joiner as it was, as if the part had not come.
+    const Key key{port, message.Sender, part.Reference, part.SixteenBit, part.Count};
     auto entry = Pending.find(key);
-    if (entry == Pending.end()) {
-        ByAge.push_back(key);
-        entry = Pending.emplace(std::move(key), Parts{}).first;
-        entry->second.Age = std::prev(ByAge.end());
-    } else if (entry->second.ByNumber.count(part.Number) != 0) {
+    const bool fresh = entry == Pending.end();
+    if (!fresh && entry->second.ByNumber.count(part.Number) != 0)
         return;  // a repeat: its first copy counts, and the wait goes on as it was
-    }
-    Parts& parts = entry->second;
-    if (parts.ByNumber.empty() || part.Number < parts.ByNumber.begin()->first)
-        parts.SentAt = message.SentAt;
-    parts.ByNumber.emplace(part.Number, message.Data.Units);
-    parts.Last = now;
-    ByAge.splice(ByAge.end(), ByAge, parts.Age);
-
-    if (parts.ByNumber.size() == part.Count) {
-        HandOver(entry, ready);
+    const std::size_t held = fresh ? 0 : entry->second.ByNumber.size();
+    if (held + 1 == part.Count) {
+        ready.push_back(Joined(key, fresh ? nullptr : &entry->second, &message));
+        if (!fresh)
+            Forget(entry);
         return;
     }
-    if (Pending.size() > MaxIncomplete)
-        HandOver(Pending.find(ByAge.front()), ready);
+
+    if (fresh) {
+        if (Pending.size() >= MaxIncomplete)
+            HandOver(Pending.find(ByAge.front()), ready);
+        Parts parts;
+        parts.ByNumber.emplace(part.Number, message.Data.Units);
+        parts.SentAt = message.SentAt;
+        parts.Last = now;
+        entry = Pending.emplace(key, std::move(parts)).first;
+        try {
+            ByAge.push_back(key);
+        } catch (...) {
+            Pending.erase(entry);
+            throw;
+        }
+        entry->second.Age = std::prev(ByAge.end());
+        return;
+    }
+    Parts& parts = entry->second;
+    const bool lowest = part.Number < parts.ByNumber.begin()->first;
+    std::string sentAt = lowest ? message.SentAt : std::string();
+    parts.ByNumber.emplace(part.Number, message.Data.Units);
+    if (lowest)
+        parts.SentAt.swap(sentAt);
+    parts.Last = now;
+    ByAge.splice(ByAge.end(), ByAge, parts.Age);
 }
 
 void PartJoiner::Expire(Clock::time_point now, std::vector<JoinedMessage>& ready)
@@ -79,24 +97,40 @@ bool PartJoiner::NextDeadline(Clock::time_point& deadline) const
 
 void PartJoiner::HandOver(std::map<Key, Parts>::iterator entry, std::vector<JoinedMessage>& ready)
 {
-    const Key& key = entry->first;
-    const Parts& parts = entry->second;
+    ready.push_back(Joined(entry->first, &entry->second, nullptr));
+    Forget(entry);
+}
+
+void PartJoiner::Forget(std::map<Key, Parts>::iterator entry)
+{
+    ByAge.erase(entry->second.Age);
+    Pending.erase(entry);
+}
+
+JoinedMessage PartJoiner::Joined(const Key& key, const Parts* parts, const DeliverMessage* last)
+{
     JoinedMessage joined;
     joined.Port = key.Port;
     joined.Sender = key.Sender;
-    joined.SentAt = parts.SentAt;
+    const bool lastFirst = last != nullptr && (parts == nullptr || last->Data.Part.Number < parts->ByNumber.begin()->first);
+    joined.SentAt = lastFirst ? last->SentAt : parts->SentAt;
     std::u16string units;
     for (unsigned number = 1; number <= key.Count; ++number) {
-        const auto found = parts.ByNumber.find(static_cast<uint8_t>(number));
-        if (found == parts.ByNumber.end())
-            joined.Missing.push_back(static_cast<uint8_t>(number));
+        const std::u16string* text = nullptr;
+        if (parts != nullptr) {
+            const auto found = parts->ByNumber.find(static_cast<uint8_t>(number));
+            if (found != parts->ByNumber.end())
+                text = &found->second;
+        }
+        if (text == nullptr && last != nullptr && last->Data.Part.Number == number)
+            text = &last->Data.Units;
+        if (text != nullptr)
+            units += *text;
         else
-            units += found->second;
+            joined.Missing.push_back(static_cast<uint8_t>(number));
     }
     // Joined as code units: a surrogate pair that the sender split between parts is whole
     // again.
     joined.Text = Utf16ToUtf8(units);
-    ready.push_back(std::move(joined));
-    ByAge.erase(parts.Age);
-    Pending.erase(entry);
+    return joined;
 }

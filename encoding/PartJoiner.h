@@ -25,7 +25,9 @@ struct JoinedMessage {
 // once. A message that stays incomplete is handed over joined, naming its missing parts, once
 // no part of it has come for the wait; and when more than a bound of them wait, the one
 // whose last part is oldest goes at once. Pure logic: the caller passes the time in. Not
-// thread-safe: one owner calls it. Throws std::bad_alloc when memory runs out.
+// thread-safe: one owner calls it. Throws std::bad_alloc when memory runs out, and then
+// holds what it held as if the part had not come (but for an incomplete message that the
+// bound already pushed out).
 class PartJoiner {
 public:
     using Clock = std::chrono::steady_clock;
@@ -65,6 +67,9 @@ private:
     };
 
     void HandOver(std::map<Key, Parts>::iterator entry, std::vector<JoinedMessage>& ready);
+    void Forget(std::map<Key, Parts>::iterator entry);
+    // The message of the parts held (none: nullptr) and, when it is not nullptr, the last one.
+    static JoinedMessage Joined(const Key& key, const Parts* parts, const DeliverMessage* last);
 
     Clock::duration Wait;
     std::size_t MaxIncomplete;

@@ -24,9 +24,8 @@ TextCoding GeneralCoding(uint8_t scheme)
     }
 }
 
-}  // namespace
-
-bool ReceivedUserData::CodingOf(uint8_t scheme, TextCoding& coding, std::string& reason)
+// The coding of a data coding scheme; false, with the reason, for compressed text.
+bool CodingOf(uint8_t scheme, TextCoding& coding, std::string& reason)
 {
     switch (scheme >> 4) {
     case 0x0: case 0x1: case 0x2: case 0x3:  // general data coding
@@ -48,6 +47,8 @@ bool ReceivedUserData::CodingOf(uint8_t scheme, TextCoding& coding, std::string&
         return true;
     }
 }
+
+}  // namespace
 
 bool ReceivedUserData::Read(PduReader& reader, uint8_t scheme, bool withHeader, std::string& reason)
 {

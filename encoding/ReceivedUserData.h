@@ -20,9 +20,6 @@ struct ReceivedUserData {
     // and a text of it stays printable in any code page.
     std::u16string Units;
 
-    // The coding of a data coding scheme; false, with the reason, for compressed text.
-    static bool CodingOf(uint8_t scheme, TextCoding& coding, std::string& reason);
-
     // Reads TP-UDL and the user data. False, with the reason, for compressed text, a length
     // beyond one SMS (160 septets, 140 octets), a header longer than the user data or broken,
     // UCS-2 text of an odd count of octets, or user data cut short.

@@ -1,9 +1,12 @@
-// Runs the encoder with the n-th allocation failing, for every n, through a replacement of
-// the global operator new that this test program alone carries.
+// Runs the encoder, the decoder and the joiner of received parts with the n-th allocation
+// failing, for every n, through a replacement of the global operator new that this test
+// program alone carries.
 
 #include "encoding/PartCutter.h"
 #include "encoding/PartEncoder.h"
+#include "encoding/PartJoiner.h"
 #include "encoding/PduEncoder.h"
+#include "encoding/ReceivedPdu.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,76 @@ TEST(CutPartsWithoutMemory, ThrowsBadAllocAndKeepsTheParts)
         ASSERT_TRUE(badAlloc) << "after " << allowed << " allocations";
         ASSERT_EQ(parts.size(), 1u);
         EXPECT_EQ(parts[0].Text, "kept as it was, long enough to be on the heap");
+    }
+}
+
+// The decoder throws nothing: out of memory is a failure with its reason, the PDU as it was.
+TEST(ReceivedPduWithoutMemory, FailsCleanlyAtEveryAllocation)
+{
+    const std::string hex = "0791947122723033400C914477000910320008622142810350001B0608041234020100DC006E00EF"
+                            "006300F8006400E90020D83DDE00";
+    long failures = 0;
+    for (long allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 1000) << "the decoder never got through";
+        ReceivedPdu pdu;
+        pdu.Message.Sender = "kept as it was, long enough to be on the heap";
+        std::string reason;
+        AllocationsLeft.store(allowed);
+        const bool decoded = ReceivedPdu::Decode(hex.data(), hex.size(), pdu, reason);
+        AllocationsLeft.store(-1);
+        if (decoded) {
+            EXPECT_EQ(pdu.Message.Sender, "+447700900123");
+            EXPECT_EQ(pdu.Message.Text(), "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xF0\x9F\x98\x80");
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(reason, "out of memory") << "after " << allowed << " allocations";
+        EXPECT_EQ(pdu.Message.Sender, "kept as it was, long enough to be on the heap");
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// The joiner throws std::bad_alloc and then holds what it held: the part can come again.
+TEST(PartJoinerWithoutMemory, ThrowsBadAllocAndHoldsWhatItHeld)
+{
+    DeliverMessage part;
+    part.Sender = "+4915112345678901234567";
+    part.SentAt = "2026-12-24T18:30:05+01:00";
+    part.Data.Part = {42, 2, 1, false};
+    part.Data.Units = std::u16string(67, u'x');
+    DeliverMessage second = part;
+    second.Data.Part.Number = 2;
+    second.Data.Units = std::u16string(67, u'y');
+    const PartJoiner::Clock::time_point now{};
+
+    for (long allowed = 0;; ++allowed) {
+        ASSERT_LT(allowed, 1000) << "the joiner never got through";
+        PartJoiner joiner(std::chrono::seconds(30), 4);
+        std::vector<JoinedMessage> ready;
+        bool threw = false;
+        AllocationsLeft.store(allowed);
+        try {
+            joiner.Add(1, part, now, ready);
+            joiner.Add(1, second, now, ready);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        AllocationsLeft.store(-1);
+        if (!threw) {
+            ASSERT_EQ(ready.size(), 1u);
+            EXPECT_EQ(ready[0].Text, std::string(67, 'x') + std::string(67, 'y'));
+            break;
+        }
+        // Whichever part failed, the joiner takes the rest of them as if it had never come.
+        ASSERT_TRUE(ready.empty());
+        const std::size_t held = joiner.Incomplete();
+        ASSERT_LE(held, 1u);
+        if (held == 0)
+            joiner.Add(1, part, now, ready);
+        joiner.Add(1, second, now, ready);
+        ASSERT_EQ(ready.size(), 1u) << "after " << allowed << " allocations";
+        EXPECT_EQ(ready[0].Text, std::string(67, 'x') + std::string(67, 'y'));
+        EXPECT_EQ(joiner.Incomplete(), 0u);
     }
 }
 
