@@ -58,11 +58,8 @@ int Find(char32_t character, uint8_t& septet)
     return 0;
 }
 
-char16_t DefaultCharacter(uint8_t septet)
-{
-    const char32_t character = Default[septet & 0x7F];
-    return character == NoCharacter ? u' ' : static_cast<char16_t>(character);
-}
+// The character of a septet other than the escape.
+char16_t DefaultCharacter(uint8_t septet) { return static_cast<char16_t>(Default[septet & 0x7F]); }
 
 }  // namespace
 
