@@ -112,7 +112,8 @@ JoinedMessage PartJoiner::Joined(const Key& key, const Parts* parts, const Deliv
     JoinedMessage joined;
     joined.Port = key.Port;
     joined.Sender = key.Sender;
-    const bool lastFirst = last != nullptr && (parts == nullptr || last->Data.Part.Number < parts->ByNumber.begin()->first);
+    const bool lastFirst =
+        last != nullptr && (parts == nullptr || last->Data.Part.Number < parts->ByNumber.begin()->first);
     joined.SentAt = lastFirst ? last->SentAt : parts->SentAt;
     std::u16string units;
     for (unsigned number = 1; number <= key.Count; ++number) {

@@ -82,10 +82,13 @@ bool ReceivedUserData::Read(PduReader& reader, uint8_t scheme, bool withHeader, 
 
     std::u16string units;
     switch (coding) {
-    case TextCoding::SevenBit:
-        units = GsmAlphabet::FromSeptets(SeptetPacker::Unpack(
-            body, bodyOctets, SeptetPacker::FillBits(headerOctets), length - SeptetPacker::UserDataLength(headerOctets, 0)));
+    case TextCoding::SevenBit: {
+        // The header and its fill bits count as septets of the length.
+        const std::size_t septets = length - SeptetPacker::UserDataLength(headerOctets, 0);
+        units = GsmAlphabet::FromSeptets(
+            SeptetPacker::Unpack(body, bodyOctets, SeptetPacker::FillBits(headerOctets), septets));
         break;
+    }
     case TextCoding::EightBit:
         for (std::size_t i = 0; i < bodyOctets; ++i) {
             units.push_back(static_cast<char16_t>(HexDigits[body[i] >> 4]));
