@@ -4,10 +4,11 @@
  * The functions of the library, for hosts in C and C++: the classic twelve (ordinals 1 to
  * 12) and the per-message outcomes (13 to 15). On Windows the library is Morvik.dll (names
  * undecorated, ordinals in the order below; 32-bit builds use __stdcall); on Linux it is
- * libmorvik.so.1.
+ * libmorvik.so.1. The manual: docs/api.md, docs/settings.md, docs/behaviour.md.
  *
  * Port n (0 to 31) is the serial device COM(n + 1). Texts are NUL-terminated bytes in the
- * system's ANSI code page (UTF-8 on Linux); a null pointer counts as an empty text. Results:
+ * system's ANSI code page, or the [Text] CodePage of Morvik.ini (UTF-8 on Linux); a null
+ * pointer counts as an empty text. Results:
  * 1 done or accepted, 0 refused or failed. Sending is asynchronous: SendSms only queues; the
  * outcome of each message comes later, through GetSmsOutcome (and GetSmsError and the trace
  * log, as always).
@@ -63,11 +64,14 @@ MORVIK_API int32_t MORVIK_CALL GetSmsError(void);
 /* 4. Always -2; starts the engine for a valid port. */
 MORVIK_API int32_t MORVIK_CALL GetSmsStatus(int32_t port);
 
-/* 5. Queues a message: the text is cut into pieces of at most 70 bytes (at character
- * boundaries), each sent as a message of its own. Opens the port first when it is not open
- * (as OpenSms does). 0 when refused: engine shut down, empty phone or text, a phone text with
- * a comma or a control character, a bad port, a port that does not open (code 4). The tag is
- * stored with the message and has no effect. */
+/* 5. Queues a message and returns; the worker sends it. The text is cut at character
+ * boundaries: by default into pieces of at most 70 bytes, each a UCS-2 message of its own;
+ * with [Text] Concatenate=1 in Morvik.ini a longer text goes as the parts of one message the
+ * phone joins, and with Alphabet=1 a text of the GSM 7-bit alphabet goes 7-bit (160
+ * characters to an SMS). Opens the port first when it is not open (as OpenSms does). 0 when
+ * refused: engine shut down, empty phone or text, a phone that is not an optional + and 1 to
+ * 20 digits, a bad port, a port that does not open (code 4), a text of more than 255 parts.
+ * The tag is handed back with the message's outcome (GetSmsOutcome). */
 MORVIK_API int32_t MORVIK_CALL SendSms(int32_t port, int32_t tag, const char* phone, const char* text);
 
 /* 6. Stores the pair; nothing in the library calls it (no messages are received). Always 1. */

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the Linux library and tools:
+# Builds the Debian packages of the Linux library and tools:
 #   packaging/make-deb.sh [BUILD_DIR]      (default build/deb)
-# A Release build without the tests, installed under /usr, packed by CPack. Prints the path
-# of the .deb (BUILD_DIR/packages/morvik_<version>_<arch>.deb). Install it with
-#   sudo apt install ./build/deb/packages/morvik_1.0.0_amd64.deb
+# A Release build without the tests, installed under /usr, packed by CPack into three
+# packages: libmorvik1 (the library), libmorvik-dev (header, link, pkg-config, CMake files)
+# and morvik-tools. Prints their paths (BUILD_DIR/packages/<name>_<version>-1_<arch>.deb).
+# Install them with
+#   sudo apt install ./build/deb/packages/*.deb
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -37,8 +37,8 @@ crlf "$out/stage/README-Windows.txt" "$folder/README-Windows.txt"
 crlf "$top/packaging/windows/Morvik.ini" "$folder/Morvik.ini"
 mkdir -p "$folder/bindings/python/morvik" "$folder/bindings/csharp" "$folder/bindings/pascal" \
          "$folder/bindings/vb" "$folder/examples/c" "$folder/examples/cpp"
-for file in python/pyproject.toml python/README.md python/morvik/__init__.py csharp/Morvik.cs \
-            pascal/Morvik.pas vb/Morvik.bas vb/Morvik.vb; do
+for file in python/pyproject.toml python/README.md python/morvik/__init__.py csharp/Morvik.cs csharp/README.md \
+            pascal/Morvik.pas pascal/README.md vb/Morvik.bas vb/Morvik.vb vb/README.md; do
   crlf "$top/bindings/$file" "$folder/bindings/$file"
 done
 for file in c/send.c cpp/send.cpp; do

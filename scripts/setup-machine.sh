@@ -6,9 +6,10 @@ set -euo pipefail
 native=(cmake ninja-build g++ make googletest python3 procps netcat-openbsd socat)
 fuzz=(cmake ninja-build clang libclang-rt-14-dev llvm)
 # The bindings' tests and the packages: Mono's C# compiler, Free Pascal (its sources give
-# the Windows run-time units), pytest in a virtual environment, pkg-config, dpkg-shlibdeps.
+# the Windows run-time units), pytest in a virtual environment, pkg-config, dpkg-shlibdeps,
+# lintian for the Debian packages, man for their manual pages.
 bindings=(mono-mcs fp-compiler fp-units-rtl fpc-source python3-pytest python3-venv python3-setuptools
-          python3-wheel pkgconf dpkg-dev)
+          python3-wheel pkgconf dpkg-dev lintian man-db)
 packages=(
   "${native[@]}" gcc-multilib
   libbenchmark-dev

@@ -1,7 +1,7 @@
 #pragma once
 
 // morvik-send's exit statuses, one for each way a run can end (listed in --help and the
-// README). In a run of several messages the first message that did not go decides.
+// manual page). In a run of several messages the first message that did not go decides.
 enum class ExitStatus : int {
     Sent = 0,          // every message was sent
     Refused = 1,       // the modem refused a message (ERROR, +CMS ERROR)
