@@ -79,14 +79,3 @@ bool Cnmi::Accepts(const Setting& s) const {
     }
     return false;
 }
-
-std::string Cnmi::Describe() const {
-    if (all_) return "all";
-    if (patterns_.empty()) return "none";
-    std::string out;
-    for (const auto& p : patterns_) {
-        if (!out.empty()) out += ' ';
-        for (size_t i = 0; i < 5; ++i) out += (i ? "," : "") + (p[i] < 0 ? std::string("*") : std::to_string(p[i]));
-    }
-    return out;
-}

@@ -23,7 +23,6 @@ public:
     // "all", "none", or settings such as 2,1,0,2,0, where * stands for any value.
     bool SetAccepted(const std::vector<std::string>& words, std::string* error);
     bool Accepts(const Setting& setting) const;
-    std::string Describe() const;
 
 private:
     bool all_ = true;

@@ -135,7 +135,6 @@ bool DeliveryRequest::Parse(const std::vector<std::string>& words, int reference
     std::vector<size_t> starts;
     if (!Split(units, parts, single, multi, starts, error)) return false;
     const int count = static_cast<int>(starts.size());
-    parts_ = count > 1 ? count : 0;
 
     std::vector<std::vector<uint8_t>> built;
     for (int k = 0; k < count; ++k) {

@@ -23,8 +23,6 @@ public:
 
     const std::vector<std::vector<uint8_t>>& Tpdus() const { return tpdus_; }
     Fault TheFault() const { return fault_; }
-    // The part count and the reference of a concatenated message (0 parts for a single one).
-    int Parts() const { return parts_; }
 
 private:
     enum class Coding { Auto, Gsm7, Ucs2, Data };
@@ -38,5 +36,4 @@ private:
 
     std::vector<std::vector<uint8_t>> tpdus_;
     Fault fault_ = Fault::None;
-    int parts_ = 0;
 };

@@ -36,10 +36,6 @@ void Reception::SetReports(int delayMs, int status) {
     reportStatus_ = status;
 }
 
-std::string Reception::Describe() const {
-    return "cnmi " + setting_.Text() + " accepts " + accepted_.Describe() + " csms " + std::to_string(service_);
-}
-
 bool Reception::Command(const std::string& cmd, std::vector<std::string>& info, std::string& result) {
     result = "OK";
     if (cmd == "+CNMI=?") {
@@ -195,9 +191,10 @@ void Reception::Deliver(const DeliveryRequest& request, const std::string& servi
 
 void Reception::Submitted(int reference, const SubmitPdu& sms, const std::string& serviceCentre) {
     if (sms.firstOctet < 0 || (sms.firstOctet & 0x20) == 0) return;  // TP-SRR: no report asked for
+    // The destination's digits; an alphanumeric one leaves none.
     std::string digits;
     for (char c : sms.number)
-        if (c != '+') digits += c;
+        if (std::string("0123456789*#abc").find(c) != std::string::npos) digits += c;
     const std::time_t now = std::time(nullptr);
     const std::vector<uint8_t> tpdu =
         IncomingPdu::StatusReport(reference, IncomingPdu::NumberAddress(digits, sms.toa < 0 ? 0x81 : sms.toa),

@@ -40,7 +40,6 @@ public:
     void SetReports(int delayMs, int status);
     void SetAckTimeout(int ms) { ackTimeoutMs_ = ms; }
     int NextReference() { return concatReference_ = (concatReference_ + 1) % 256; }
-    std::string Describe() const;
 
 private:
     struct Incoming {
