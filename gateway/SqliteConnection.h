@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SqlConnection.h"
+
+struct sqlite3;
+
+// SQLite in WAL mode: readers never wait for the writer, and a writer waits its turn (busy
+// timeout) instead of failing.
+class SqliteConnection : public SqlConnection {
+public:
+    explicit SqliteConnection(std::string path);
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    SqlResult Run(const std::string& sql, const std::vector<SqlValue>& params) override;
+    void RunScript(const std::string& sql) override;
+    const char* Dialect() const override { return "sqlite"; }
+    const char* NowMs() const override { return "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)"; }
+    const char* BeginWrite() const override { return "BEGIN IMMEDIATE"; }
+    const char* LockSkipLocked() const override { return ""; }
+    const char* MigrationLock() const override { return ""; }
+
+private:
+    void Open();
+    [[noreturn]] void Fail(const std::string& what);
+
+    std::string Path;
+    sqlite3* Db = nullptr;
+};
