@@ -4,7 +4,16 @@
 
 void LogLine(const std::string& line)
 {
-    std::string whole = line;
+    // A database's message may run over several lines: one event stays one line.
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    for (char c : line) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            if (!whole.empty() && whole.back() != ' ') whole += ' ';
+        } else {
+            whole += c;
+        }
+    }
     whole += '\n';
     size_t done = 0;
     while (done < whole.size()) {
