@@ -158,6 +158,14 @@ class Database:
         names = [c.strip() for c in self.COLUMNS.split(",")]
         return [dict(zip(names, r)) for r in result]
 
+    def held_by(self, gateway):
+        """Rows the gateway has claimed or handed to its library."""
+        statement = "SELECT COUNT(*) FROM outbox WHERE claimed_by = '%s' AND state IN ('claimed', 'sending')" % gateway
+        if self.pg is None:
+            with sqlite3.connect(self.path, timeout=10) as db:
+                return db.execute(statement).fetchone()[0]
+        return int(self.pg.sql(statement).strip())
+
     def settled(self):
         if self.pg is None:
             try:
@@ -324,7 +332,15 @@ def main():
             if args.kill and not killed and settled >= args.rows * 0.3:
                 gateways[0].kill()
                 killed = True
-                time.sleep(0.5)
+                if len(gateways) > 1:
+                    # The others see its lease run out and settle its rows; it comes back later.
+                    wait_until = time.monotonic() + 30
+                    while db.held_by("gw1") > 0:
+                        if time.monotonic() > wait_until:
+                            fail("the rows of the killed gateway were not settled by the others")
+                        time.sleep(0.2)
+                else:
+                    time.sleep(0.5)
                 gateways[0].start()
             if args.db_restart and not restarted and settled >= args.rows * 0.6:
                 restarted = True
