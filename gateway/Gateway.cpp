@@ -123,6 +123,7 @@ int Gateway::Run()
     }
     OutcomePump pump(context, byPort);
     QueueWatch watch(context, all);
+    context.Handed = [&pump] { pump.Nudge(); };
     pump.Start();
     for (PortRunner* runner : all) runner->Start();
     watch.Start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "DatabaseHealth.h"
@@ -22,6 +23,8 @@ struct GatewayContext {
     DatabaseHealth Health;
     std::atomic<bool> Stopping{false}; // claim nothing more
     std::atomic<bool> Ending{false};   // the stop's bound is over: give up on the database
+    // Called when a port hands a row to the library; set before the ports start.
+    std::function<void()> Handed;
 };
 
 // An outcome as GetSmsOutcome hands it over.

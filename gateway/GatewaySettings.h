@@ -12,7 +12,7 @@ struct GatewaySettings {
     std::string Database;
     std::string Name;
     std::vector<int> Ports;
-    int Prefetch = 2;         // rows a port claims ahead of the one the library has
+    int Prefetch = 1;         // rows a port claims at a time (more: fewer claims, a less even spread)
     int MaxAttempts = 4;      // hand-overs of one row to the library, at most
     int64_t RetryPauseMs = 30000; // before the second attempt; doubled for each one after
     int64_t RestMs = 60000;   // how long a failing port rests

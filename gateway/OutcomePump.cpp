@@ -6,9 +6,10 @@
 
 namespace {
 
-// How often the library is asked when it had nothing: short, as a port waits for its
-// outcome before it takes its next row.
+// How often the library is asked when it had nothing: short while a port waits for its
+// outcome before it takes its next row, long while no port has a row in the library.
 constexpr std::chrono::milliseconds OutcomePoll{5};
+constexpr std::chrono::milliseconds IdlePoll{100};
 constexpr std::chrono::milliseconds ReceivePoll{250};
 // What came back is taken from the library only while this little waits unwritten: the
 // rest stays in the library (and on the modem) until the database is back.
@@ -24,6 +25,13 @@ OutcomePump::OutcomePump(GatewayContext& context, std::map<int, PortRunner*> run
 OutcomePump::~OutcomePump() { Stop(); }
 
 void OutcomePump::Start() { Thread = std::thread([this] { Run(); }); }
+
+void OutcomePump::Nudge()
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Nudged = true;
+    Changed.notify_all();
+}
 
 void OutcomePump::Stop()
 {
@@ -120,9 +128,12 @@ void OutcomePump::Run()
             TakeReceived();
             WriteReceived();
         }
+        bool waiting = false;
+        for (const auto& runner : Runners) waiting = waiting || !runner.second->Idle();
         std::unique_lock<std::mutex> guard(Lock);
         if (Stopping) break;
-        if (!any) Changed.wait_for(guard, OutcomePoll, [this] { return Stopping; });
+        if (!any) Changed.wait_for(guard, waiting ? OutcomePoll : IdlePoll, [this] { return Stopping || Nudged; });
+        Nudged = false;
     }
     // What the shutdown handed over last.
     TakeOutcomes();

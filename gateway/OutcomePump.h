@@ -20,6 +20,8 @@ public:
     OutcomePump& operator=(const OutcomePump&) = delete;
 
     void Start();
+    // A port has handed a row to the library: ask for outcomes often again.
+    void Nudge();
     // Ends the polling once what the library has is handed on.
     void Stop();
 
@@ -35,6 +37,7 @@ private:
     std::mutex Lock;
     std::condition_variable Changed;
     bool Stopping = false; // guarded by Lock
+    bool Nudged = false;   // guarded by Lock
 
     // The pump's own thread only: what came back and is not written yet.
     std::deque<ReceivedMessage> Received;

@@ -209,6 +209,7 @@ void PortRunner::SendRow(const ClaimedRow& row)
         Arrived.reset();
     }
     Busy = true;
+    if (Context.Handed) Context.Handed();
     if (Context.Api.SendSms(Number, tag, row.Phone.c_str(), row.Text.c_str()) == 0) {
         Busy = false;
         const int32_t code = Context.Api.GetSmsError();

@@ -36,14 +36,14 @@ def fail(message):
 
 
 class Simulator:
-    def __init__(self, binary, work, name, modems):
+    def __init__(self, binary, work, name, modems, stamps=False):
         self.dir = os.path.join(work, name)
         os.makedirs(self.dir)
         self.record = os.path.join(self.dir, "record.jsonl")
         ready = os.path.join(self.dir, "ready")
         self.log = open(os.path.join(self.dir, "sim.log"), "w")
         self.proc = subprocess.Popen([binary, "--ports", str(modems), "--control-port", "0", "--exit-with-parent",
-                                      "--ready-file", ready, "--record", self.record],
+                                      "--ready-file", ready, "--record", self.record] + (["--stamps"] if stamps else []),
                                      stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         for _ in range(100):
             if os.path.exists(ready):
@@ -182,7 +182,7 @@ class Database:
 
 
 class GatewayProcess:
-    def __init__(self, binary, library, work, name, sim, database, modems):
+    def __init__(self, binary, library, work, name, sim, database, modems, settings=""):
         self.binary, self.library, self.name, self.database = binary, library, name, database
         self.home = os.path.join(work, "home-" + name)
         os.makedirs(self.home)
@@ -192,7 +192,9 @@ class GatewayProcess:
                 f.write("COM%d=%s\n" % (com, sim.devices[com]))
             f.write("[Engine]\nPacing=0\nWorkerPerPort=1\n")
             f.write("[Gateway]\nRetryPause=1\nRestSeconds=3\nLeaseSeconds=3\nStopSeconds=5\nMaxAttempts=3\n"
-                    "ReconnectMs=200\n")
+                    "ReconnectMs=200\n"
+                    # Rows claimed ahead, so that a kill also leaves rows never handed over.
+                    "Prefetch=2\n" + settings)
         self.logs = 0
         self.proc = None
 
