@@ -124,6 +124,9 @@ int Gateway::Run()
     OutcomePump pump(context, byPort);
     QueueWatch watch(context, all);
     context.Handed = [&pump] { pump.Nudge(); };
+    context.WakeAll = [&all] {
+        for (PortRunner* runner : all) runner->Wake();
+    };
     pump.Start();
     for (PortRunner* runner : all) runner->Start();
     watch.Start();

@@ -25,6 +25,8 @@ struct GatewayContext {
     std::atomic<bool> Ending{false};   // the stop's bound is over: give up on the database
     // Called when a port hands a row to the library; set before the ports start.
     std::function<void()> Handed;
+    // Wakes every port: a row went back to the queue for another one to take at once.
+    std::function<void()> WakeAll;
 };
 
 // An outcome as GetSmsOutcome hands it over.

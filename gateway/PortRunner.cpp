@@ -15,6 +15,10 @@ int32_t TagOf(int64_t id) { return static_cast<int32_t>(id & 0x7fffffff); }
 // A silent modem holds OpenSms for its two tries of "AT" (about 10 s).
 constexpr std::chrono::seconds SilentOpening{8};
 
+// An idle port looks at the queue this often by itself (for rows whose not_before or retry
+// pause has passed, and rows given back); new rows wake it at once.
+constexpr std::chrono::seconds Rescan{5};
+
 // The library ends every message within its bounds; this one only keeps a broken library
 // from holding the port's thread for ever.
 constexpr std::chrono::minutes OutcomeBound{5};
@@ -140,6 +144,7 @@ void PortRunner::ReleaseBatch()
             // puts it back in the queue.
         }
         Batch.pop_front();
+        if (Context.WakeAll) Context.WakeAll();
     }
 }
 
@@ -165,7 +170,7 @@ void PortRunner::Run()
                 continue;
             }
             if (Batch.empty()) {
-                Pause(std::chrono::seconds(1));
+                Pause(Rescan);
                 continue;
             }
         }
@@ -275,6 +280,7 @@ void PortRunner::Write(int64_t id, const RowResult& result)
         try {
             Context.Db.Finish(Context.Name, id, result);
             Context.Health.Fine();
+            if (result.State == "queued" && result.RetryAfterMs == 0 && Context.WakeAll) Context.WakeAll();
             return;
         } catch (const StorageError& error) {
             if (Context.Ending) {

@@ -21,16 +21,26 @@ void QueueWatch::Stop()
 
 void QueueWatch::Run()
 {
+    // Where the database tells of every write without a statement (SQLite's file), that is
+    // looked at every poll and the newest id only once it changed or a second passed.
+    using Clock = std::chrono::steady_clock;
     int64_t newest = -1;
+    int64_t stamp = -1;
+    auto nextQuery = Clock::now();
     for (;;) {
-        try {
-            const int64_t now = Context.Db.NewestId();
-            if (now != newest) {
-                newest = now;
-                for (PortRunner* runner : Runners) runner->Wake();
+        const int64_t written = Context.Db.WriteStamp();
+        if (written == 0 || written != stamp || Clock::now() >= nextQuery) {
+            stamp = written;
+            nextQuery = Clock::now() + std::chrono::seconds(1);
+            try {
+                const int64_t now = Context.Db.NewestId();
+                if (now != newest) {
+                    newest = now;
+                    for (PortRunner* runner : Runners) runner->Wake();
+                }
+            } catch (const StorageError&) {
+                // The ports see the outage themselves and retry; this look comes again.
             }
-        } catch (const StorageError&) {
-            // The ports see the outage themselves and retry; this look comes again.
         }
         std::unique_lock<std::mutex> guard(Lock);
         if (Changed.wait_for(guard, std::chrono::milliseconds(Context.Settings.PollMs), [this] { return Stopping; }))

@@ -8,9 +8,10 @@
 #include "GatewayContext.h"
 #include "PortRunner.h"
 
-// Looks at the newest row id every PollMs (one indexed read) and wakes the ports when a row
-// was added, so that a row reaches its modem within a poll of its INSERT while an idle
-// gateway costs next to nothing.
+// Looks whether a row was added every PollMs (SQLite: the time of its write-ahead log, then
+// the newest id; PostgreSQL: the newest id, one indexed read) and wakes the ports when one
+// was, so that a row reaches its modem within a poll of its INSERT while an idle gateway
+// costs next to nothing.
 class QueueWatch {
 public:
     QueueWatch(GatewayContext& context, std::vector<PortRunner*> runners);

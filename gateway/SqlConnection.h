@@ -55,4 +55,7 @@ public:
     virtual const char* LockSkipLocked() const = 0;
     // A statement that makes two migrating gateways wait for each other, or "".
     virtual const char* MigrationLock() const = 0;
+    // A number that changes when any program writes the database, found without a
+    // statement; 0 when the database has no such thing.
+    virtual int64_t WriteStamp() const { return 0; }
 };

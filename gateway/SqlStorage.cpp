@@ -113,7 +113,6 @@ std::vector<ClaimedRow> SqlStorage::Claim(const std::string& gateway, int port, 
                 Db->LockSkipLocked(),
             {gateway, port, limit});
         std::vector<ClaimedRow> rows;
-        std::string ids;
         for (const SqlRow& r : due.Rows) {
             ClaimedRow row;
             row.Id = Number(r[0]);
@@ -121,14 +120,14 @@ std::vector<ClaimedRow> SqlStorage::Claim(const std::string& gateway, int port, 
             row.Text = r[2].value_or("");
             row.Priority = static_cast<int>(Number(r[3]));
             row.Attempts = static_cast<int>(Number(r[4]));
-            ids += (ids.empty() ? "" : ", ") + std::to_string(row.Id);
             rows.push_back(std::move(row));
         }
-        if (!rows.empty())
+        // One statement text for every row, so that it stays prepared.
+        for (const ClaimedRow& row : rows)
             Db->Run(WithNow("UPDATE outbox SET state = 'claimed', claimed_by = $1, sent_port = $2, claimed_at = @NOW "
-                            "WHERE id IN (" + ids + ")",
+                            "WHERE id = $3",
                             Now()),
-                    {gateway, port});
+                    {gateway, port, row.Id});
         return rows;
     });
 }
@@ -185,6 +184,12 @@ int64_t SqlStorage::NewestId()
     std::lock_guard<std::mutex> guard(Lock);
     SqlResult result = Db->Run("SELECT COALESCE(MAX(id), 0) FROM outbox", {});
     return result.Rows.empty() ? 0 : Number(result.Rows[0][0]);
+}
+
+int64_t SqlStorage::WriteStamp()
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Db->WriteStamp();
 }
 
 std::optional<GatewayLease> SqlStorage::Lease(const std::string& name)

@@ -19,6 +19,7 @@ public:
     void Finish(const std::string& gateway, int64_t id, const RowResult& result) override;
     void Release(const std::string& gateway, int64_t id) override;
     int64_t NewestId() override;
+    int64_t WriteStamp() override;
     std::optional<GatewayLease> Lease(const std::string& name) override;
     void Renew(const GatewayIdentity& self, int64_t leaseMs, bool starting) override;
     void Stopped(const std::string& name) override;

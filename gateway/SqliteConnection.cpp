@@ -1,14 +1,31 @@
 #include "SqliteConnection.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <memory>
 
 SqliteConnection::SqliteConnection(std::string path) : Path(std::move(path)) {}
 
-SqliteConnection::~SqliteConnection()
+SqliteConnection::~SqliteConnection() { Close(); }
+
+void SqliteConnection::Close()
 {
+    for (auto& [sql, statement] : Statements) sqlite3_finalize(statement);
+    Statements.clear();
     if (Db != nullptr) sqlite3_close(Db);
+    Db = nullptr;
+}
+
+sqlite3_stmt* SqliteConnection::Prepared(const std::string& sql)
+{
+    const auto found = Statements.find(sql);
+    if (found != Statements.end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(Db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
+        Fail("prepare");
+    Statements.emplace(sql, statement);
+    return statement;
 }
 
 void SqliteConnection::Fail(const std::string& what)
@@ -43,10 +60,12 @@ void SqliteConnection::Open()
 SqlResult SqliteConnection::Run(const std::string& sql, const std::vector<SqlValue>& params)
 {
     Open();
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(Db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-        Fail("prepare");
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    sqlite3_stmt* raw = Prepared(sql);
+    // Ready for its next use whatever happens here.
+    std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> statement(raw, [](sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    });
     for (size_t i = 0; i < params.size(); ++i) {
         const std::string name = "$" + std::to_string(i + 1);
         const int index = sqlite3_bind_parameter_index(raw, name.c_str());
@@ -93,4 +112,12 @@ void SqliteConnection::RunScript(const std::string& sql)
         sqlite3_free(error);
         throw StorageError(message);
     }
+}
+
+int64_t SqliteConnection::WriteStamp() const
+{
+    // Every commit, of any connection, appends to the write-ahead log.
+    struct stat info {};
+    if (stat((Path + "-wal").c_str(), &info) != 0 && stat(Path.c_str(), &info) != 0) return 0;
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec + info.st_size;
 }
