@@ -28,7 +28,6 @@ public:
     void Deliver(const LibraryOutcome& outcome);
     // Nothing handed to the library is still waiting for its outcome.
     bool Idle() const { return !Busy.load(); }
-    int Port() const { return Number; }
 
 private:
     using Clock = std::chrono::steady_clock;
