@@ -27,7 +27,11 @@ void PostgresConnection::Fail(const std::string& what)
 void PostgresConnection::Open()
 {
     if (Conn != nullptr) return;
-    Conn = PQconnectdb(Conninfo.c_str());
+    // A server that cannot be reached holds the connection at most a few seconds (a
+    // connect_timeout in the connection string comes after this one and wins).
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", Conninfo.c_str(), nullptr};
+    Conn = PQconnectdbParams(keywords, values, 1);
     if (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK) Fail("connect");
     // Notices (such as "relation already exists, skipping") are not events of the gateway.
     PQsetNoticeProcessor(Conn, [](void*, const char*) {}, nullptr);
