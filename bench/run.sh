@@ -16,9 +16,11 @@ out=${MORVIK_BENCH_OUT:-$root/docs}
 
 run_kind=${1:-}
 pieces=50 classic_pieces=10 gammu_runs=10 per_port=6 cap_s=45 idle_s=20 cpu_messages=32
+gateway_per_port=10 gateway_samples=20
 case "$run_kind" in
   "" | --draw) ;;
-  --quick) pieces=10 classic_pieces=3 gammu_runs=3 per_port=3 cap_s=20 idle_s=5 cpu_messages=8 ;;
+  --quick) pieces=10 classic_pieces=3 gammu_runs=3 per_port=3 cap_s=20 idle_s=5 cpu_messages=8
+           gateway_per_port=3 gateway_samples=5 ;;
   *) echo "usage: bench/run.sh [--quick | --draw]" >&2; exit 2 ;;
 esac
 
@@ -27,6 +29,7 @@ need=()
 command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 if [ "$run_kind" != --draw ]; then
   command -v gammu >/dev/null || need+=(gammu)
+  command -v gammu-smsd >/dev/null || need+=(gammu-smsd)
   command -v cmake >/dev/null && command -v ninja >/dev/null || need+=(cmake ninja-build g++)
 fi
 if [ ${#need[@]} -gt 0 ]; then
@@ -109,6 +112,14 @@ measure() {
   done
   stop_sim
 
+  # 4. The gateway service beside gammu-smsd (one per modem, its files backend): rows per
+  # minute from the INSERT to the outcome with 16 modems at 2 s a submit, the time from the
+  # INSERT to the PDU at an idle modem, and the gateway's idle CPU.
+  cmake --build --preset linux --target morvik-gateway >/dev/null
+  echo "run.sh: the gateway beside gammu-smsd" >&2
+  python3 "$root/bench/gateway_bench.py" --build "$build" --modems 16 --per-port "$gateway_per_port" \
+    --samples "$gateway_samples" --idle-s "$idle_s" | tee -a "$results"
+
   mkdir -p "$out"
   {
     echo "# morvik-bench result lines of bench/run.sh${run_kind:+ $run_kind}, $(date -u +%Y-%m-%d), $(nproc) CPUs"
@@ -175,6 +186,19 @@ label() {
   echo "|---|---|---|---|---|"
   awk -F'\t' '$1 == "cpu" { print $2 "\t" $4 "\t" $5 "\t" $6 "\t" $7 }' "$results" |
     while IFS=$'\t' read -r mode idle cpu n seconds; do echo "| $(label "$mode") | $idle | $cpu | $n | $seconds |"; done
+  echo
+  echo "## The gateway service beside gammu-smsd, 2 s network time per submit"
+  echo
+  echo "| Sender | Modems | Rows | From the INSERT to the last outcome (s) | Rows per minute |"
+  echo "|---|---|---|---|---|"
+  awk -F'\t' '$1 == "gateway-rate" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
+    while IFS=$'\t' read -r sender modems rows seconds rate; do echo "| $sender | $modems | $rows | $seconds | $rate |"; done
+  echo
+  echo "| Sender, idle | Rows | INSERT to the PDU at the modem: median | 90th pct. | Max |"
+  echo "|---|---|---|---|---|"
+  awk -F'\t' '$1 == "gateway-latency" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
+    while IFS=$'\t' read -r sender n median high max; do echo "| $sender | $n | $median | $high | $max |"; done
+  awk -F'\t' '$1 == "gateway-idle" { printf "\nAn idle gateway with %s ports open: %s %% of one core.\n", $3, $4 }' "$results"
 } >"$out/performance-results.md"
 
 # Figure data, one row per sender, with short names.

@@ -4,6 +4,8 @@
 set -euo pipefail
 
 native=(cmake ninja-build g++ make googletest python3 procps netcat-openbsd socat)
+# The gateway service: its two databases, and a PostgreSQL server for its tests.
+gateway=(libsqlite3-dev libpq-dev postgresql)
 fuzz=(cmake ninja-build clang libclang-rt-14-dev llvm)
 # The bindings' tests and the packages: Mono's C# compiler, Free Pascal (its sources give
 # the Windows run-time units), pytest in a virtual environment, pkg-config, dpkg-shlibdeps,
@@ -11,7 +13,7 @@ fuzz=(cmake ninja-build clang libclang-rt-14-dev llvm)
 bindings=(mono-mcs fp-compiler fp-units-rtl fpc-source python3-pytest python3-venv python3-setuptools
           python3-wheel pkgconf dpkg-dev lintian man-db)
 packages=(
-  "${native[@]}" gcc-multilib
+  "${native[@]}" "${gateway[@]}" gcc-multilib
   libbenchmark-dev
   "${fuzz[@]}"
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev mingw-w64-i686-dev

@@ -1,0 +1,18 @@
+# Writes OUT, a C++ file holding the migrations of gateway/schema/<dialect>/NNN_*.sql in
+# order, so that the service carries its schema.
+file(GLOB sqlite_files ${SCHEMA_DIR}/sqlite/*.sql)
+file(GLOB postgresql_files ${SCHEMA_DIR}/postgresql/*.sql)
+list(SORT sqlite_files)
+list(SORT postgresql_files)
+set(body "#include \"Migrations.h\"\n\nconst std::vector<std::string>& Migrations(const std::string& dialect)\n{\n")
+foreach(dialect sqlite postgresql)
+  string(APPEND body "    static const std::vector<std::string> ${dialect} = {\n")
+  foreach(f ${${dialect}_files})
+    file(READ ${f} sql)
+    string(APPEND body "        R\"morvik_sql(${sql})morvik_sql\",\n")
+  endforeach()
+  string(APPEND body "    };\n")
+endforeach()
+string(APPEND body "    return dialect == \"sqlite\" ? sqlite : postgresql;\n}\n")
+file(WRITE ${OUT}.new "${body}")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SqlConnection.h"
+
+struct pg_conn;
+
+// PostgreSQL through libpq, for several gateways on one queue. A connection that breaks is
+// dropped and made anew by the next statement.
+class PostgresConnection : public SqlConnection {
+public:
+    explicit PostgresConnection(std::string conninfo);
+    ~PostgresConnection() override;
+    PostgresConnection(const PostgresConnection&) = delete;
+    PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+    SqlResult Run(const std::string& sql, const std::vector<SqlValue>& params) override;
+    void RunScript(const std::string& sql) override;
+    const char* Dialect() const override { return "postgresql"; }
+    const char* NowMs() const override { return "CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"; }
+    const char* BeginWrite() const override { return "BEGIN"; }
+    const char* LockSkipLocked() const override { return " FOR UPDATE SKIP LOCKED"; }
+    const char* MigrationLock() const override { return "SELECT pg_advisory_xact_lock(7605190001)"; }
+
+private:
+    void Open();
+    [[noreturn]] void Fail(const std::string& what);
+
+    std::string Conninfo;
+    pg_conn* Conn = nullptr;
+};

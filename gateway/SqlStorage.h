@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "SqlConnection.h"
+#include "Storage.h"
+
+// The queue in SQL, the same statements on SQLite and PostgreSQL but for the words the
+// connection gives. One connection, used by one thread at a time.
+class SqlStorage : public Storage {
+public:
+    explicit SqlStorage(std::unique_ptr<SqlConnection> connection);
+
+    void Migrate() override;
+    int64_t Queue(const NewMessage& message) override;
+    std::vector<ClaimedRow> Claim(const std::string& gateway, int port, int limit) override;
+    bool Hand(const std::string& gateway, int64_t id) override;
+    void Finish(const std::string& gateway, int64_t id, const RowResult& result) override;
+    void Release(const std::string& gateway, int64_t id) override;
+    int64_t NewestId() override;
+    int64_t WriteStamp() override;
+    std::optional<GatewayLease> Lease(const std::string& name) override;
+    void Renew(const GatewayIdentity& self, int64_t leaseMs, bool starting) override;
+    void Stopped(const std::string& name) override;
+    std::pair<int64_t, int64_t> Settle(const std::string& self, bool includeSelf, bool resendUnknown) override;
+    void SetPort(const std::string& gateway, const PortReport& port) override;
+    void AddReceived(const std::string& gateway, const ReceivedMessage& message) override;
+    void AddReport(const std::string& gateway, const DeliveryReport& report) override;
+    std::vector<StatusLine> Status() override;
+
+private:
+    // Runs body between BeginWrite and COMMIT; a failure rolls back and throws.
+    template <typename Body>
+    auto InTransaction(Body body) -> decltype(body());
+    std::string Now() const;
+
+    std::mutex Lock;
+    std::unique_ptr<SqlConnection> Db;
+};
+
+// `sqlite:PATH` or a PostgreSQL connection string; StorageError for anything else.
+std::unique_ptr<Storage> OpenStorage(const std::string& database);
