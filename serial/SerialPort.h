@@ -83,6 +83,9 @@ private:
     void SignalWrite();
     void EventThread();
     void ReceiveBytes();
+    // Windows: clears the port's error state after a failed call (the device counts as gone
+    // when even that fails).
+    void ClearLineError();
     void SendPending();
     // The system's text for an error code (the platform's own wording).
     static std::string SystemErrorText(uint32_t code);

@@ -249,7 +249,11 @@ void SerialPort::EventThread()
     const HANDLE commEvent = comm.Overlapped.hEvent;
     if (port != INVALID_HANDLE_VALUE)
         PurgeComm(port, PurgeAll);
+    // Set while comm-event waits fail at once: the failure is reported once, and the input
+    // is polled at short intervals until a wait is taken again.
+    bool waitFailing = false;
     for (;;) {
+        bool poll = false;
         if (Gone.load()) {
             // Nothing more to read or write: wait for the end request alone.
             WaitForSingleObject(Os->ShutdownEvent, INFINITE);
@@ -259,6 +263,7 @@ void SerialPort::EventThread()
             ResetEvent(commEvent);
             comm.Events = 0;
             if (WaitCommEvent(port, &comm.Events, &comm.Overlapped)) {
+                waitFailing = false;
                 COMSTAT status = {};
                 DWORD errors = 0;
                 bool readable;
@@ -274,15 +279,24 @@ void SerialPort::EventThread()
                 SetEvent(commEvent);
             } else {
                 const DWORD code = GetLastError();
-                if (code == ERROR_IO_PENDING)
+                if (code == ERROR_IO_PENDING) {
                     Os->CommWaitPending = true;
-                else if (code != ERROR_INVALID_PARAMETER)
-                    ReportFailure("WaitCommEvent()", code);
+                    waitFailing = false;
+                } else {
+                    if (!waitFailing)
+                        ReportFailure("WaitCommEvent()", code);
+                    waitFailing = true;
+                    // No wait is outstanding now, so nothing would wake the thread for the
+                    // input: it clears what the failure left (a line error under
+                    // abort-on-error fails every call until then) and comes back soon.
+                    ClearLineError();
+                    poll = true;
+                }
                 if (Gone.load())
                     continue;
             }
         }
-        const DWORD which = WaitForMultipleObjects(3, Os->WaitSet, FALSE, INFINITE);
+        const DWORD which = WaitForMultipleObjects(3, Os->WaitSet, FALSE, poll ? PauseMs : INFINITE);
         if (which == WAIT_OBJECT_0)
             break;
         if (which == WAIT_OBJECT_0 + 1) {
@@ -300,10 +314,23 @@ void SerialPort::EventThread()
                 ReceiveBytes();
         } else if (which == WAIT_OBJECT_0 + 2) {
             SendPending();
+        } else if (which == WAIT_TIMEOUT) {
+            if ((EventMask & EV_RXCHAR) != 0)
+                ReceiveBytes();
         } else {
             Sleep(PauseMs);
         }
     }
+}
+
+void SerialPort::ClearLineError()
+{
+    const HANDLE port = Os->ComHandle;
+    COMSTAT status = {};
+    DWORD errors = 0;
+    LockHolder hold(PortLock);
+    if (!ClearCommError(port, &errors, &status))
+        MarkGone("ClearCommError()", GetLastError());
 }
 
 void SerialPort::ReceiveBytes()
@@ -425,11 +452,15 @@ std::string SerialPort::SystemErrorText(uint32_t code)
 
 // Wine, when the far end hangs up, fails the comm calls and writes with ERROR_NOT_READY and
 // reads with ERROR_BROKEN_PIPE; Windows' USB serial drivers give the others once their device
-// has been removed. ERROR_OPERATION_ABORTED is not among them: a line error under
-// abort-on-error and a cancelled call give it, and the port goes on after both.
+// has been removed (ERROR_INVALID_FUNCTION, ERROR_DEV_NOT_EXIST and ERROR_IO_DEVICE among
+// them). ERROR_OPERATION_ABORTED is not among them: a line error under abort-on-error and a
+// cancelled call give it, and the port goes on after both.
 bool SerialPort::IsGoneCode(uint32_t code)
 {
     switch (code) {
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_IO_DEVICE:
     case ERROR_ACCESS_DENIED:
     case ERROR_INVALID_HANDLE:
     case ERROR_NOT_READY:
