@@ -7,6 +7,7 @@
 #include <atomic>
 #include <new>
 
+#include "support/LoaderLock_win.h"
 #include "support/ModuleCode.h"
 
 namespace {
@@ -107,6 +108,10 @@ int32_t NativeThread::Wait(uint32_t milliseconds)
         SetLastError(ERROR_INVALID_HANDLE);
         return -1;
     }
+    // Under the loader lock the thread cannot end before the caller lets the lock go: what
+    // can be awaited is that it has left this module's code, and it ends by itself later.
+    if (LoaderLock::HeldByCallingThread())
+        return WaitLeft(milliseconds);
     return static_cast<int32_t>(WaitForSingleObject(Native->Handle, milliseconds));
 }
 
