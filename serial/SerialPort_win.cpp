@@ -6,6 +6,7 @@
 #include <new>
 
 #include "support/NativeThread.h"
+#include "support/SystemText_win.h"
 #include "support/TraceLog.h"
 
 namespace {
@@ -431,24 +432,7 @@ void SerialPort::SendPending()
     EndHandOff();
 }
 
-std::string SerialPort::SystemErrorText(uint32_t code)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0x0400, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string result;
-    if (length != 0 && text != nullptr) {
-        try {
-            result.assign(text, length);
-        } catch (const std::bad_alloc&) {
-            result.clear();
-        }
-    }
-    if (text != nullptr)
-        LocalFree(text);
-    return result;
-}
+std::string SerialPort::SystemErrorText(uint32_t code) { return SystemText::ForCode(code); }
 
 // Wine, when the far end hangs up, fails the comm calls and writes with ERROR_NOT_READY and
 // reads with ERROR_BROKEN_PIPE; Windows' USB serial drivers give the others once their device
