@@ -55,6 +55,30 @@ void ReleaseEvent(HANDLE& event)
         CloseHandle(event);
     event = nullptr;
 }
+
+// Every field of the line that the settings do not give: the port keeps what its last user
+// set, and BuildCommDCB changes only the fields its text names. Binary, DTR and RTS on, no
+// flow control, no DSR sensitivity (which drops input while DSR is low), no NUL stripping and
+// no error character; and no abort-on-error, under which one framing, overrun or parity error
+// ends every read and write with ERROR_OPERATION_ABORTED until the error is cleared. The
+// XON/XOFF characters and limits stay: unused without XON/XOFF, and some drivers refuse
+// values other than their own.
+void SetOwnFields(DCB& dcb)
+{
+    dcb.fBinary = TRUE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fAbortOnError = FALSE;
+}
+
 }  // namespace
 
 SerialPort::SerialPort() : Os(new OsState) {}
@@ -129,17 +153,13 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
     } else if (!GetCommState(port, &Os->Dcb)) {
         WriteReport("GetCommState()", GetLastError());
     } else {
-        // Without abort-on-error, which the port may keep from its last user: under it one
-        // framing, overrun or parity error ends every read and write with
-        // ERROR_OPERATION_ABORTED until the error is cleared.
-        Os->Dcb.fDtrControl = DTR_CONTROL_ENABLE;
-        Os->Dcb.fRtsControl = RTS_CONTROL_ENABLE;
-        Os->Dcb.fAbortOnError = FALSE;
+        SetOwnFields(Os->Dcb);
         const DCB former = Os->Dcb;
         bool applied = false;
         if (!BuildCommDCBA(settings.c_str(), &Os->Dcb)) {
             WriteReport("BuildCommDCB()", GetLastError());
         } else {
+            SetOwnFields(Os->Dcb);
             applied = SetCommState(port, &Os->Dcb) != FALSE;
             if (!applied)
                 WriteReport("SetCommState()", GetLastError());

@@ -31,12 +31,23 @@ F Kernel32(const char* name)
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
 }
 
-// GetCommState as a Windows driver answers when the port's last user set fAbortOnError.
+// GetCommState as a Windows driver answers when the port's last user set fAbortOnError and
+// the other fields that the settings do not name: flow control, DSR sensitivity, NUL
+// stripping, the error character.
 BOOL WINAPI StateWithAbortOnError(HANDLE port, LPDCB dcb)
 {
     const BOOL done = Kernel32<BOOL(WINAPI*)(HANDLE, LPDCB)>("GetCommState")(port, dcb);
-    if (done)
+    if (done) {
         dcb->fAbortOnError = TRUE;
+        dcb->fOutxCtsFlow = TRUE;
+        dcb->fOutxDsrFlow = TRUE;
+        dcb->fDsrSensitivity = TRUE;
+        dcb->fTXContinueOnXoff = FALSE;
+        dcb->fOutX = TRUE;
+        dcb->fInX = TRUE;
+        dcb->fErrorChar = TRUE;
+        dcb->fNull = TRUE;
+    }
     return done;
 }
 
@@ -122,7 +133,7 @@ protected:
     }
 };
 
-TEST_F(SerialPortErrors, AbortOnErrorIsClearedWhateverThePortHad)
+TEST_F(SerialPortErrors, AbortOnErrorAndTheLastUsersFlowFieldsAreClearedWhateverThePortHad)
 {
     ImportHook get("kernel32.dll", "GetCommState", reinterpret_cast<void*>(&StateWithAbortOnError));
     ImportHook set("kernel32.dll", "SetCommState", reinterpret_cast<void*>(&RecordedSetCommState));
@@ -137,6 +148,14 @@ TEST_F(SerialPortErrors, AbortOnErrorIsClearedWhateverThePortHad)
         ASSERT_GT(StatesSet.load(), 0);
         EXPECT_EQ(LastStateSet.fAbortOnError, 0u);
         EXPECT_EQ(LastStateSet.fBinary, 1u);
+        EXPECT_EQ(LastStateSet.fOutxCtsFlow, 0u);
+        EXPECT_EQ(LastStateSet.fOutxDsrFlow, 0u);
+        EXPECT_EQ(LastStateSet.fDsrSensitivity, 0u);
+        EXPECT_EQ(LastStateSet.fTXContinueOnXoff, 1u);
+        EXPECT_EQ(LastStateSet.fOutX, 0u);
+        EXPECT_EQ(LastStateSet.fInX, 0u);
+        EXPECT_EQ(LastStateSet.fErrorChar, 0u);
+        EXPECT_EQ(LastStateSet.fNull, 0u);
         EXPECT_EQ(LastStateSet.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
         EXPECT_EQ(LastStateSet.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
         EXPECT_TRUE(modem.WriteCommand("AT", 0));
