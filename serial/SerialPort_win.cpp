@@ -130,8 +130,10 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
         return 0;
     const HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE)
+    if (port == INVALID_HANDLE_VALUE) {
+        ReportOpenFailure(path, "did not open", GetLastError());
         return 0;
+    }
     Os->ComHandle = port;
     EventMask = eventMask;
     Gone.store(false);
