@@ -9,7 +9,7 @@
 class DeviceCheck {
 public:
     // "the device /dev/ttyUSB0: No such file or directory (error 2)"; empty when the device
-    // opens now (it came back meanwhile). libraryFile is the loaded library, whose settings
-    // name the device on Linux.
-    static std::string WhyNotOpen(int32_t port, const std::string& libraryFile);
+    // opens now (it came back meanwhile). settingsPath is the library's Morvik.ini, whose
+    // [Devices] section names the device on Linux.
+    static std::string WhyNotOpen(int32_t port, const std::string& settingsPath);
 };

@@ -7,22 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/Platform.h"
 #include "support/SettingsFile.h"
 
 namespace {
-
-// Where the library reads its settings: MORVIK_HOME when it names a directory, else beside
-// the library's own file.
-std::string SettingsOf(const std::string& libraryFile)
-{
-    std::string home = Platform::AbsoluteDirectory(Platform::EnvironmentText(SettingsFile::HomeVariable));
-    if (home.empty()) {
-        const size_t cut = libraryFile.rfind('/');
-        home = cut == std::string::npos ? std::string(".") : libraryFile.substr(0, cut);
-    }
-    return home + "/Morvik.ini";
-}
 
 std::string Refusal(const std::string& path, const char* what, int code)
 {
@@ -31,9 +18,9 @@ std::string Refusal(const std::string& path, const char* what, int code)
 
 }  // namespace
 
-std::string DeviceCheck::WhyNotOpen(int32_t port, const std::string& libraryFile)
+std::string DeviceCheck::WhyNotOpen(int32_t port, const std::string& settingsPath)
 {
-    const std::string path = SettingsFile::DevicePath(port + 1, SettingsOf(libraryFile).c_str());
+    const std::string path = SettingsFile::DevicePath(port + 1, settingsPath.c_str());
     if (path.empty())
         return std::string();
     const int device = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

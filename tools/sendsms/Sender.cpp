@@ -6,6 +6,7 @@
 
 #include "DeviceCheck.h"
 #include "ErrorText.h"
+#include "LibrarySettings.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool Sender::Open(const std::vector<OutgoingMessage>& messages)
     std::string why;
     ExitStatus status = ExitStatus::Failed;
     if (opened != 1 && code == 4) {
-        const std::string device = DeviceCheck::WhyNotOpen(Options.Port, Library.File());
+        const std::string device = DeviceCheck::WhyNotOpen(Options.Port, LibrarySettings::Path(Library.File()));
         why = PortName + " did not open: " + ErrorText::Code(code) +
               (device.empty() ? "; the device is missing, another program holds it, or this user may not open it"
                               : "; " + device);
