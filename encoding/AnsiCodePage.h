@@ -10,8 +10,10 @@
 namespace AnsiCodePage {
 
 // Chooses the code page of the texts for the whole process: 0 for the system's ANSI code
-// page (the default), else one the system knows (65001 for UTF-8). False, and the choice
-// unchanged, for one it does not know. Meant for the start, before texts are converted.
+// page (the default), else one the system knows (65001 for UTF-8, 54936 for GB18030).
+// False, and the choice unchanged, for one it does not know and for one that cannot be cut
+// into pieces (shift states, or characters of three or more bytes by another rule than
+// UTF-8's and GB18030's). Meant for the start, before texts are converted.
 bool Select(uint32_t codePage);
 
 // The code page's identifier (the chosen one or GetACP on Windows, 65001 on Linux).

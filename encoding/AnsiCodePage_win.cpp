@@ -13,16 +13,54 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 code units");
 
 namespace {
 
-enum class ByteRule { Single, DoubleByte, Utf8 };
+enum class ByteRule { Single, DoubleByte, Utf8, Gb18030, Unusable };
+
+constexpr UINT Gb18030 = 54936;
+
+// Code pages with shift states (ISO-2022, HZ, UTF-7, the EBCDIC double-byte ones with
+// SO/SI, ISCII): a byte means one thing or another by what came before it, so no piece can
+// be cut from the middle of a text and converted alone.
+bool HasShiftStates(UINT codePage)
+{
+    return (codePage >= 50220 && codePage <= 50229) || codePage == 52936 || codePage == 65000 ||
+           (codePage >= 50930 && codePage <= 50939) || (codePage >= 57002 && codePage <= 57011);
+}
 
 ByteRule RuleOf(UINT codePage)
 {
-    if (codePage == CP_UTF8 || (codePage == CP_ACP && GetACP() == CP_UTF8))
+    const UINT actual = codePage == CP_ACP ? GetACP() : codePage;
+    if (actual == CP_UTF8)
         return ByteRule::Utf8;
+    if (actual == Gb18030)
+        return ByteRule::Gb18030;
+    if (HasShiftStates(actual))
+        return ByteRule::Unusable;
     CPINFO info{};
     if (GetCPInfo(codePage, &info) && info.MaxCharSize == 2)
         return ByteRule::DoubleByte;
+    // Characters of three or more bytes by a rule that is not known here.
+    if (info.MaxCharSize > 2)
+        return ByteRule::Unusable;
     return ByteRule::Single;
+}
+
+bool InRange(char c, unsigned low, unsigned high)
+{
+    const unsigned byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+}
+
+// GB18030: ASCII alone; a lead byte 0x81-0xFE, then a trail byte 0x40-0x7E or 0x80-0xFE
+// (two bytes), or a digit, a lead byte and a digit (four bytes).
+std::size_t Gb18030Length(const char* text, std::size_t available)
+{
+    if (available < 2 || !InRange(text[0], 0x81, 0xFE))
+        return 1;
+    if (InRange(text[1], 0x40, 0x7E) || InRange(text[1], 0x80, 0xFE))
+        return 2;
+    if (available >= 4 && InRange(text[1], 0x30, 0x39) && InRange(text[2], 0x81, 0xFE) && InRange(text[3], 0x30, 0x39))
+        return 4;
+    return 1;
 }
 
 // The chosen code page (CP_ACP until one is chosen) and its rule, worked out at the first
@@ -51,7 +89,10 @@ bool Select(uint32_t codePage)
     const UINT chosen = codePage == 0 ? CP_ACP : static_cast<UINT>(codePage);
     if (chosen != CP_ACP && !IsValidCodePage(chosen))
         return false;
-    ChosenRule.store(static_cast<int>(RuleOf(chosen)));
+    const ByteRule rule = RuleOf(chosen);
+    if (chosen != CP_ACP && rule == ByteRule::Unusable)
+        return false;
+    ChosenRule.store(static_cast<int>(rule));
     Chosen.store(chosen);
     return true;
 }
@@ -135,7 +176,10 @@ std::size_t CharLength(const char* text, std::size_t available)
         if (available >= 2 && text[1] != '\0' && IsDBCSLeadByteEx(CodePage(), static_cast<BYTE>(text[0])))
             return 2;
         return 1;
+    case ByteRule::Gb18030:
+        return Gb18030Length(text, available);
     case ByteRule::Single:
+    case ByteRule::Unusable:
         break;
     }
     return 1;

@@ -87,6 +87,15 @@ void SerialPort::WriteReport(const char* label, uint32_t code)
         TraceLog::Instance().Print("%s", report.c_str());
 }
 
+void SerialPort::ReportOpenFailure(const std::string& path, const char* what, uint32_t code)
+{
+    std::string systemText = SystemErrorText(code);
+    if (systemText.empty())
+        systemText = Format("Unknown error %lu", static_cast<unsigned long>(code));
+    TraceLog::Instance().Print("InitPort COM%d: %s %s (error %lu: %s)", static_cast<int>(ComNumber), path.c_str(), what,
+                               static_cast<unsigned long>(code), systemText.c_str());
+}
+
 void SerialPort::ReportFailure(const char* label, uint32_t code)
 {
     if (Gone.load())

@@ -52,7 +52,8 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens and configures COM comNumber; 1 when the port is open (also when a configuration
-    // step failed: that step is reported), 0 when it cannot be opened (not reported).
+    // step failed: that step is reported), 0 when it cannot be opened (the device's path and
+    // the system's error are logged).
     int32_t InitPort(ByteReceiver* owner, int32_t comNumber, int32_t baud, char parity,
                      int32_t dataBits, int32_t stopBits, uint32_t eventMask);
     // Starts the event thread; false when it cannot be started.
@@ -83,6 +84,9 @@ private:
     void SignalWrite();
     void EventThread();
     void ReceiveBytes();
+    // Windows: clears the port's error state after a failed call (the device counts as gone
+    // when even that fails).
+    void ClearLineError();
     void SendPending();
     // The system's text for an error code (the platform's own wording).
     static std::string SystemErrorText(uint32_t code);
@@ -97,6 +101,9 @@ private:
     // Marks the device gone, reporting label and code first when this is the first news.
     void MarkGone(const char* label, uint32_t code);
     void WriteReport(const char* label, uint32_t code);
+    // A device that did not open: its path and why, in the system's words (the classic
+    // InitPort line that follows names neither).
+    void ReportOpenFailure(const std::string& path, const char* what, uint32_t code);
     // The hand-off has been written or dropped: the next may come.
     void EndHandOff();
 

@@ -185,13 +185,17 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
     if (path.empty())
         return 0;
     const int device = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (device < 0)
+    if (device < 0) {
+        ReportOpenFailure(path, "did not open", static_cast<uint32_t>(errno));
         return 0;
+    }
     // In use by another program (or by another driver of this one): not ours to open. The
     // lock holds against every opener that locks too; TIOCEXCL keeps out the others (the
     // unprivileged ones) while the port is open.
     if (::flock(device, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
         ::close(device);
+        ReportOpenFailure(path, "is held by another program", static_cast<uint32_t>(code));
         return 0;
     }
     ::ioctl(device, TIOCEXCL);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "support/NativeThread.h"
+#include "support/SystemText_win.h"
 #include "support/TraceLog.h"
 
 namespace {
@@ -54,6 +55,30 @@ void ReleaseEvent(HANDLE& event)
         CloseHandle(event);
     event = nullptr;
 }
+
+// Every field of the line that the settings do not give: the port keeps what its last user
+// set, and BuildCommDCB changes only the fields its text names. Binary, DTR and RTS on, no
+// flow control, no DSR sensitivity (which drops input while DSR is low), no NUL stripping and
+// no error character; and no abort-on-error, under which one framing, overrun or parity error
+// ends every read and write with ERROR_OPERATION_ABORTED until the error is cleared. The
+// XON/XOFF characters and limits stay: unused without XON/XOFF, and some drivers refuse
+// values other than their own.
+void SetOwnFields(DCB& dcb)
+{
+    dcb.fBinary = TRUE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fAbortOnError = FALSE;
+}
+
 }  // namespace
 
 SerialPort::SerialPort() : Os(new OsState) {}
@@ -105,8 +130,10 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
         return 0;
     const HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE)
+    if (port == INVALID_HANDLE_VALUE) {
+        ReportOpenFailure(path, "did not open", GetLastError());
         return 0;
+    }
     Os->ComHandle = port;
     EventMask = eventMask;
     Gone.store(false);
@@ -128,17 +155,13 @@ int32_t SerialPort::InitPort(ByteReceiver* owner, int32_t comNumber, int32_t bau
     } else if (!GetCommState(port, &Os->Dcb)) {
         WriteReport("GetCommState()", GetLastError());
     } else {
-        // Without abort-on-error, which the port may keep from its last user: under it one
-        // framing, overrun or parity error ends every read and write with
-        // ERROR_OPERATION_ABORTED until the error is cleared.
-        Os->Dcb.fDtrControl = DTR_CONTROL_ENABLE;
-        Os->Dcb.fRtsControl = RTS_CONTROL_ENABLE;
-        Os->Dcb.fAbortOnError = FALSE;
+        SetOwnFields(Os->Dcb);
         const DCB former = Os->Dcb;
         bool applied = false;
         if (!BuildCommDCBA(settings.c_str(), &Os->Dcb)) {
             WriteReport("BuildCommDCB()", GetLastError());
         } else {
+            SetOwnFields(Os->Dcb);
             applied = SetCommState(port, &Os->Dcb) != FALSE;
             if (!applied)
                 WriteReport("SetCommState()", GetLastError());
@@ -249,7 +272,11 @@ void SerialPort::EventThread()
     const HANDLE commEvent = comm.Overlapped.hEvent;
     if (port != INVALID_HANDLE_VALUE)
         PurgeComm(port, PurgeAll);
+    // Set while comm-event waits fail at once: the failure is reported once, and the input
+    // is polled at short intervals until a wait is taken again.
+    bool waitFailing = false;
     for (;;) {
+        bool poll = false;
         if (Gone.load()) {
             // Nothing more to read or write: wait for the end request alone.
             WaitForSingleObject(Os->ShutdownEvent, INFINITE);
@@ -259,6 +286,7 @@ void SerialPort::EventThread()
             ResetEvent(commEvent);
             comm.Events = 0;
             if (WaitCommEvent(port, &comm.Events, &comm.Overlapped)) {
+                waitFailing = false;
                 COMSTAT status = {};
                 DWORD errors = 0;
                 bool readable;
@@ -274,15 +302,24 @@ void SerialPort::EventThread()
                 SetEvent(commEvent);
             } else {
                 const DWORD code = GetLastError();
-                if (code == ERROR_IO_PENDING)
+                if (code == ERROR_IO_PENDING) {
                     Os->CommWaitPending = true;
-                else if (code != ERROR_INVALID_PARAMETER)
-                    ReportFailure("WaitCommEvent()", code);
+                    waitFailing = false;
+                } else {
+                    if (!waitFailing)
+                        ReportFailure("WaitCommEvent()", code);
+                    waitFailing = true;
+                    // No wait is outstanding now, so nothing would wake the thread for the
+                    // input: it clears what the failure left (a line error under
+                    // abort-on-error fails every call until then) and comes back soon.
+                    ClearLineError();
+                    poll = true;
+                }
                 if (Gone.load())
                     continue;
             }
         }
-        const DWORD which = WaitForMultipleObjects(3, Os->WaitSet, FALSE, INFINITE);
+        const DWORD which = WaitForMultipleObjects(3, Os->WaitSet, FALSE, poll ? PauseMs : INFINITE);
         if (which == WAIT_OBJECT_0)
             break;
         if (which == WAIT_OBJECT_0 + 1) {
@@ -300,10 +337,23 @@ void SerialPort::EventThread()
                 ReceiveBytes();
         } else if (which == WAIT_OBJECT_0 + 2) {
             SendPending();
+        } else if (which == WAIT_TIMEOUT) {
+            if ((EventMask & EV_RXCHAR) != 0)
+                ReceiveBytes();
         } else {
             Sleep(PauseMs);
         }
     }
+}
+
+void SerialPort::ClearLineError()
+{
+    const HANDLE port = Os->ComHandle;
+    COMSTAT status = {};
+    DWORD errors = 0;
+    LockHolder hold(PortLock);
+    if (!ClearCommError(port, &errors, &status))
+        MarkGone("ClearCommError()", GetLastError());
 }
 
 void SerialPort::ReceiveBytes()
@@ -404,32 +454,19 @@ void SerialPort::SendPending()
     EndHandOff();
 }
 
-std::string SerialPort::SystemErrorText(uint32_t code)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0x0400, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string result;
-    if (length != 0 && text != nullptr) {
-        try {
-            result.assign(text, length);
-        } catch (const std::bad_alloc&) {
-            result.clear();
-        }
-    }
-    if (text != nullptr)
-        LocalFree(text);
-    return result;
-}
+std::string SerialPort::SystemErrorText(uint32_t code) { return SystemText::ForCode(code); }
 
 // Wine, when the far end hangs up, fails the comm calls and writes with ERROR_NOT_READY and
 // reads with ERROR_BROKEN_PIPE; Windows' USB serial drivers give the others once their device
-// has been removed. ERROR_OPERATION_ABORTED is not among them: a line error under
-// abort-on-error and a cancelled call give it, and the port goes on after both.
+// has been removed (ERROR_INVALID_FUNCTION, ERROR_DEV_NOT_EXIST and ERROR_IO_DEVICE among
+// them). ERROR_OPERATION_ABORTED is not among them: a line error under abort-on-error and a
+// cancelled call give it, and the port goes on after both.
 bool SerialPort::IsGoneCode(uint32_t code)
 {
     switch (code) {
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_IO_DEVICE:
     case ERROR_ACCESS_DENIED:
     case ERROR_INVALID_HANDLE:
     case ERROR_NOT_READY:

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "support/WideText_win.h"
+
 static HANDLE AsHandle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 LogFile::LogFile() : Handle(reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE)) {}
@@ -13,7 +17,12 @@ bool LogFile::Open(const char* path, bool truncate)
     Close();
     // Other programs may read, write, move and delete the file while it is open.
     const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
+    // The path is UTF-8 (see WideText): the ANSI call would miss a folder outside the code
+    // page and one longer than MAX_PATH.
+    const std::wstring wide = WideText::FilePath(path != nullptr ? path : "");
+    if (wide.empty())
+        return false;
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
                               truncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;

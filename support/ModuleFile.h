@@ -9,6 +9,7 @@ namespace ModuleFile {
 // The module file's full path, absolute, as it was when the module was loaded (a later change
 // of the current directory does not move it); empty when the platform cannot tell it whole.
 // On Linux a symbolic link that the module was loaded through counts by its own directory.
+// Windows: in UTF-8, whatever the ANSI code page.
 std::string Path();
 
 // The separator between the directory and the file name ("\\" or "/").

@@ -22,7 +22,9 @@ public:
     // True once the released thread has entered its entry (or has ended), false after the
     // time-out.
     bool WaitBegun(uint32_t milliseconds);
-    // 0 when the thread has ended, 258 after the time-out, -1 when the wait failed.
+    // 0 when the thread has ended, 258 after the time-out, -1 when the wait failed. Under
+    // the Windows loader lock, where no thread can end, 0 once it has left this module's
+    // code (see WaitLeft).
     int32_t Wait(uint32_t milliseconds);
     // 0 once the thread has returned from its entry and left this module's code, though it
     // may not have ended yet (a Windows unload holds ending threads back); 258 after the

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include <process.h>
-
 #include <atomic>
 #include <new>
 
+#include "support/LoaderLock_win.h"
 #include "support/ModuleCode.h"
 
 namespace {
@@ -39,22 +38,38 @@ struct Call {
     std::atomic<int32_t>* Progress;
 };
 
-unsigned __stdcall Trampoline(void* argument)
+// Started with CreateThread, so that the thread returns into the system: one started with
+// _beginthreadex ends in the C runtime's _endthreadex, and in a host without msvcrt.dll of its
+// own the library holds the runtime's only reference, so the runtime could be unmapped with
+// the library while a thread still runs its exit. The runtime sets up its per-thread data
+// itself on first use and frees it at the thread's detach; what _beginthreadex adds besides
+// is a filter for exceptions, which the entry's own catch stands for.
+DWORD WINAPI Trampoline(void* argument)
 {
     const Call call = *static_cast<Call*>(argument);
     delete static_cast<Call*>(argument);
     call.Progress->store(Begun);
-    const unsigned code = static_cast<unsigned>(call.Entry(call.Argument));
+    DWORD code = 0;
+    try {
+        code = static_cast<DWORD>(call.Entry(call.Argument));
+    } catch (...) {
+        code = static_cast<DWORD>(-1);
+    }
     // Nothing after this but the return: see WaitLeft.
     call.Progress->store(Left);
     return code;
 }
 
+// How long a thread ended from outside is awaited: TerminateThread returns before the
+// thread has ended, and its stack and the memory it used may be freed only after that.
+// A thread ended from outside runs no detach, so the wait works under the loader lock too.
+constexpr DWORD TerminateWaitMs = 5000;
+
 }  // namespace
 
 NativeThread::NativeThread() = default;
 
-// _beginthreadex leaves the handle to us: it stays valid for every wait until the state goes.
+// The handle stays valid for every wait until the state goes.
 NativeThread::~NativeThread() = default;
 
 bool NativeThread::Create(Entry entry, void* argument)
@@ -63,13 +78,13 @@ bool NativeThread::Create(Entry entry, void* argument)
         auto state = std::make_shared<State>();
         state->Progress = new std::atomic<int32_t>(NotBegun);
         Call* call = new Call{entry, argument, state->Progress};
-        uintptr_t handle = _beginthreadex(nullptr, 0, &Trampoline, call, CREATE_SUSPENDED, nullptr);
-        if (handle == 0) {
+        const HANDLE handle = CreateThread(nullptr, 0, &Trampoline, call, CREATE_SUSPENDED, nullptr);
+        if (handle == nullptr) {
             delete call;
             state->Progress->store(Left);
             return false;
         }
-        state->Handle = reinterpret_cast<HANDLE>(handle);
+        state->Handle = handle;
         Native = state;
         return true;
     } catch (...) {
@@ -107,6 +122,10 @@ int32_t NativeThread::Wait(uint32_t milliseconds)
         SetLastError(ERROR_INVALID_HANDLE);
         return -1;
     }
+    // Under the loader lock the thread cannot end before the caller lets the lock go: what
+    // can be awaited is that it has left this module's code, and it ends by itself later.
+    if (LoaderLock::HeldByCallingThread())
+        return WaitLeft(milliseconds);
     return static_cast<int32_t>(WaitForSingleObject(Native->Handle, milliseconds));
 }
 
@@ -131,6 +150,7 @@ NativeThread::Termination NativeThread::Terminate()
 {
     if (!Native || !TerminateThread(Native->Handle, 0))
         return Termination::Failed;
+    WaitForSingleObject(Native->Handle, TerminateWaitMs);
     return Termination::Done;
 }
 

@@ -18,7 +18,11 @@ uint32_t CurrentThreadId();
 uint64_t MonotonicMs();
 
 // The value of an environment variable of the process, empty when it is not set (the
-// process's own environment on Windows, also as changed while it runs).
+// process's own environment on Windows, also as changed while it runs, in UTF-8).
 std::string EnvironmentText(const char* name);
+
+// The absolute form of path when it names an existing directory; empty otherwise. Windows:
+// UTF-8 in and out, and paths longer than MAX_PATH too.
+std::string AbsoluteDirectory(const std::string& path);
 
 }  // namespace Platform

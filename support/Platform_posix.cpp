@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace Platform {
 
@@ -29,6 +31,19 @@ std::string EnvironmentText(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string AbsoluteDirectory(const std::string& path)
+{
+    try {
+        std::error_code error;
+        if (path.empty() || !std::filesystem::is_directory(path, error))
+            return std::string();
+        std::string absolute = std::filesystem::absolute(path, error).string();
+        return error ? std::string() : absolute;
+    } catch (...) {
+        return std::string();
+    }
 }
 
 }  // namespace Platform

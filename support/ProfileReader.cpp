@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace ProfileReader {
 
@@ -41,6 +42,18 @@ bool Find(const char* path, const char* section, const char* key, std::string& v
         if (!file)
             return false;
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return FindInText(std::move(text), section, key, value);
+    } catch (...) {
+        // An unreadable file counts as a missing one.
+    }
+    return false;
+}
+
+bool FindInText(std::string text, const char* section, const char* key, std::string& value)
+{
+    if (section == nullptr || key == nullptr)
+        return false;
+    try {
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
             text.erase(0, 3);
 
@@ -75,7 +88,7 @@ bool Find(const char* path, const char* section, const char* key, std::string& v
             return true;
         }
     } catch (...) {
-        // An unreadable file counts as a missing one.
+        // Out of memory: the key counts as missing.
     }
     return false;
 }

@@ -10,6 +10,8 @@ namespace ProfileReader {
 
 // The value of key in section; false when the file, the section or the key is missing.
 bool Find(const char* path, const char* section, const char* key, std::string& value);
+// The same in the whole text of a settings file, for a platform that reads the file itself.
+bool FindInText(std::string text, const char* section, const char* key, std::string& value);
 
 // A value read as the Windows reader reads an integer: blanks, an optional sign, an optional
 // base prefix in lower case (0x, 0o, 0b), then the digits up to the first other character, taken modulo

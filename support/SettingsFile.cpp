@@ -1,8 +1,5 @@
 #include "support/SettingsFile.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "support/ModuleFile.h"
 #include "support/Platform.h"
 
@@ -39,15 +36,11 @@ std::string ModuleDirectory()
 std::string HomeDirectory()
 {
     try {
-        const std::string home = Platform::EnvironmentText(HomeVariable);
-        std::error_code error;
-        if (!home.empty() && std::filesystem::is_directory(home, error)) {
-            std::string absolute = std::filesystem::absolute(home, error).string();
-            if (!error && !absolute.empty()) {
-                while (absolute.size() > 1 && (absolute.back() == '/' || absolute.back() == '\\'))
-                    absolute.pop_back();
-                return absolute;
-            }
+        std::string absolute = Platform::AbsoluteDirectory(Platform::EnvironmentText(HomeVariable));
+        if (!absolute.empty()) {
+            while (absolute.size() > 1 && (absolute.back() == '/' || absolute.back() == '\\'))
+                absolute.pop_back();
+            return absolute;
         }
         // The module's own path is known only when it has a directory part.
         const std::string module = ModuleFile::Path();

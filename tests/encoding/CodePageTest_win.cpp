@@ -212,4 +212,46 @@ TEST(ChosenCodePage, Utf8ReplacesTheSystemsAndUnknownOnesAreRefused)
     EXPECT_EQ(GetACP(), AnsiCodePage::Identifier());
 }
 
+// Code pages with shift states are refused, since a piece cut from the middle of a text
+// would convert to other characters.
+TEST(ChosenCodePage, ShiftStateCodePagesAreRefused)
+{
+    struct Restore {
+        ~Restore() { AnsiCodePage::Select(0); }
+    } restore;
+    int known = 0;
+    for (uint32_t stateful : {50220u, 50221u, 50222u, 50225u, 50227u, 52936u, 65000u}) {
+        SCOPED_TRACE(stateful);
+        if (!IsValidCodePage(stateful))
+            continue;
+        ++known;
+        EXPECT_FALSE(AnsiCodePage::Select(stateful));
+        EXPECT_EQ(GetACP(), AnsiCodePage::Identifier());
+    }
+    EXPECT_GT(known, 0) << "the system knows none of them";
+}
+
+// GB18030 is cut by its own rule (one, two or four bytes). Wine has no GB18030.
+TEST(ChosenCodePage, Gb18030IsCutWhole)
+{
+    struct Restore {
+        ~Restore() { AnsiCodePage::Select(0); }
+    } restore;
+    if (!IsValidCodePage(54936))
+        GTEST_SKIP() << "the system has no GB18030";
+    ASSERT_TRUE(AnsiCodePage::Select(54936));
+    const HexCase rows[] = {
+        {"ASCII", "a", "0061"},
+        {"two bytes", "\xD6\xD0", "4E2D"},          // 中
+        {"four bytes", "\x81\x30\x81\x30", "0080"},  // U+0080
+        {"four bytes beyond the BMP", "\x90\x30\x81\x30", "D800DC00"},
+    };
+    ExpectConversions(rows, sizeof rows / sizeof rows[0]);
+    EXPECT_EQ(2u, AnsiCodePage::CharLength("\xD6\xD0", 2));
+    EXPECT_EQ(4u, AnsiCodePage::CharLength("\x81\x30\x81\x30", 4));
+    EXPECT_EQ(1u, AnsiCodePage::CharLength("\x81\x30", 2));
+    // 69 four-byte characters: every piece ends on a character's end.
+    ExpectCut({"four-byte characters", Repeat("\x90\x30\x81\x30", 69), {68, 68, 68, 68, 4}});
+}
+
 }  // namespace

@@ -152,6 +152,16 @@ TEST_F(SerialLink, PortWithoutADeviceDoesNotOpen)
     EXPECT_EQ(modem.PortNumber(), -1);
     EXPECT_EQ(trace.Count("InitPort COM9 baud:9600 parity:'N' databit:8 stopbit:1 Ret:0\r\n"), 1) << trace.Text();
     EXPECT_EQ(trace.Count("WARNING"), 0) << trace.Text();
+    // Before it, the device's path and the system's error in its own words, on one line.
+    const std::string text = trace.Text();
+    const size_t at = text.find("InitPort COM9: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find("\r\n", at) - at);
+    EXPECT_TRUE(line.find(" /nonexistent/morvik-serial-test-device did not open (error 2: No such file") !=
+                    std::string::npos ||
+                line.find(" \\\\.\\COM9 did not open (error ") != std::string::npos)
+        << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_TRUE(modem.WriteCommand("AT", 0));
 }
 

@@ -31,12 +31,23 @@ F Kernel32(const char* name)
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
 }
 
-// GetCommState as a Windows driver answers when the port's last user set fAbortOnError.
+// GetCommState as a Windows driver answers when the port's last user set fAbortOnError and
+// the other fields that the settings do not name: flow control, DSR sensitivity, NUL
+// stripping, the error character.
 BOOL WINAPI StateWithAbortOnError(HANDLE port, LPDCB dcb)
 {
     const BOOL done = Kernel32<BOOL(WINAPI*)(HANDLE, LPDCB)>("GetCommState")(port, dcb);
-    if (done)
+    if (done) {
         dcb->fAbortOnError = TRUE;
+        dcb->fOutxCtsFlow = TRUE;
+        dcb->fOutxDsrFlow = TRUE;
+        dcb->fDsrSensitivity = TRUE;
+        dcb->fTXContinueOnXoff = FALSE;
+        dcb->fOutX = TRUE;
+        dcb->fInX = TRUE;
+        dcb->fErrorChar = TRUE;
+        dcb->fNull = TRUE;
+    }
     return done;
 }
 
@@ -86,6 +97,19 @@ BOOL WINAPI HoldingWaitCommEvent(HANDLE, LPDWORD events, LPOVERLAPPED overlapped
     return FALSE;
 }
 
+// While set, every comm-event wait fails at once with this code.
+std::atomic<DWORD> WaitsFail{0};
+
+BOOL WINAPI FailingWaitCommEvent(HANDLE port, LPDWORD events, LPOVERLAPPED overlapped)
+{
+    const DWORD code = WaitsFail.load();
+    if (code != 0) {
+        SetLastError(code);
+        return FALSE;
+    }
+    return Kernel32<BOOL(WINAPI*)(HANDLE, LPDWORD, LPOVERLAPPED)>("WaitCommEvent")(port, events, overlapped);
+}
+
 class SerialPortErrors : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,7 +133,7 @@ protected:
     }
 };
 
-TEST_F(SerialPortErrors, AbortOnErrorIsClearedWhateverThePortHad)
+TEST_F(SerialPortErrors, AbortOnErrorAndTheLastUsersFlowFieldsAreClearedWhateverThePortHad)
 {
     ImportHook get("kernel32.dll", "GetCommState", reinterpret_cast<void*>(&StateWithAbortOnError));
     ImportHook set("kernel32.dll", "SetCommState", reinterpret_cast<void*>(&RecordedSetCommState));
@@ -124,6 +148,14 @@ TEST_F(SerialPortErrors, AbortOnErrorIsClearedWhateverThePortHad)
         ASSERT_GT(StatesSet.load(), 0);
         EXPECT_EQ(LastStateSet.fAbortOnError, 0u);
         EXPECT_EQ(LastStateSet.fBinary, 1u);
+        EXPECT_EQ(LastStateSet.fOutxCtsFlow, 0u);
+        EXPECT_EQ(LastStateSet.fOutxDsrFlow, 0u);
+        EXPECT_EQ(LastStateSet.fDsrSensitivity, 0u);
+        EXPECT_EQ(LastStateSet.fTXContinueOnXoff, 1u);
+        EXPECT_EQ(LastStateSet.fOutX, 0u);
+        EXPECT_EQ(LastStateSet.fInX, 0u);
+        EXPECT_EQ(LastStateSet.fErrorChar, 0u);
+        EXPECT_EQ(LastStateSet.fNull, 0u);
         EXPECT_EQ(LastStateSet.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
         EXPECT_EQ(LastStateSet.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
         EXPECT_TRUE(modem.WriteCommand("AT", 0));
@@ -165,6 +197,55 @@ TEST_F(SerialPortErrors, OnlyTheCodesOfAGoneDeviceEndThePort)
             EXPECT_TRUE(WaitForLine(modem, "OK", 10000));
         }
         EXPECT_EQ(trace.Count("WARNING"), 1) << trace.Text();
+        EXPECT_TRUE(modem.Close());
+    }
+}
+
+// A comm-event wait that fails at once leaves no wait outstanding: the input must still be
+// read (not only once the next write wakes the thread), the failure reported once, and the
+// removal codes of USB serial drivers end the port.
+TEST_F(SerialPortErrors, FailingCommEventWaitsKeepTheInputReadUnlessTheDeviceIsGone)
+{
+    ImportHook wait("kernel32.dll", "WaitCommEvent", reinterpret_cast<void*>(&FailingWaitCommEvent));
+    ASSERT_NE(wait.Original(), nullptr);
+    SimClient sim;
+    struct Row {
+        DWORD Code;
+        bool Gone;
+    };
+    for (const Row& row : {Row{ERROR_INVALID_PARAMETER, false}, Row{ERROR_OPERATION_ABORTED, false},
+                           Row{ERROR_FILE_NOT_FOUND, false}, Row{ERROR_DEV_NOT_EXIST, true},
+                           Row{ERROR_IO_DEVICE, true}, Row{ERROR_INVALID_FUNCTION, true}}) {
+        SCOPED_TRACE(row.Code);
+        ModemPort modem;
+        ASSERT_TRUE(modem.Open(Port1, 9600, 'N', 8, 1));
+        EXPECT_TRUE(modem.WriteCommand("AT", 0));
+        ASSERT_TRUE(WaitForLine(modem, "OK", 10000));
+        SerialTest::TraceWatch trace;
+        WaitsFail.store(row.Code);
+        // Ends the wait outstanding now; every later one fails.
+        ASSERT_TRUE(sim.Command("say 1 RING"));
+        EXPECT_TRUE(WaitForLine(modem, "RING", 10000));
+        if (row.Gone) {
+            const uint64_t end = Platform::MonotonicMs() + 5000;
+            while (!modem.DeviceGone() && Platform::MonotonicMs() < end)
+                Platform::SleepMs(10);
+            EXPECT_TRUE(modem.DeviceGone());
+            EXPECT_FALSE(modem.WriteCommand("AT", 0));
+        } else {
+            // Nothing is written meanwhile: only the driver's own reading can bring these.
+            for (const char* line : {"+CMTI: \"SM\",1", "+CMTI: \"SM\",2"}) {
+                ASSERT_TRUE(sim.Command(std::string("say 1 ") + line));
+                EXPECT_TRUE(WaitForLine(modem, line, 5000)) << trace.Text();
+            }
+            EXPECT_FALSE(modem.DeviceGone());
+        }
+        EXPECT_EQ(trace.Count("WaitCommEvent() Failed"), 1) << trace.Text();
+        WaitsFail.store(0);
+        if (!row.Gone) {
+            EXPECT_TRUE(modem.WriteCommand("AT", 0));
+            EXPECT_TRUE(WaitForLine(modem, "OK", 10000));
+        }
         EXPECT_TRUE(modem.Close());
     }
 }

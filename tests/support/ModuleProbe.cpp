@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/SettingsFile.h"
+#include "support/TraceLog.h"
 
 // Without any export mark the linkers export every function of the library (mingw-w64
 // exports all when nothing is marked).
@@ -34,4 +35,14 @@ PROBE_EXPORT int ProbeLogPath(char* out, int capacity) { return CopyOut(Settings
 PROBE_EXPORT int ProbeReadInt(const char* section, const char* key, int defaultValue)
 {
     return SettingsFile::ReadInt(section, key, defaultValue, SettingsFile::SettingsPath().c_str());
+}
+
+// Lets the trace log read its settings beside the library and writes one line; 1 when the
+// log is open.
+PROBE_EXPORT int ProbeLog(const char* text)
+{
+    TraceLog& log = TraceLog::Instance();
+    log.LoadSettings(SettingsFile::LogPath().c_str(), SettingsFile::SettingsPath().c_str());
+    log.Print("%s", text);
+    return log.IsOpen() ? 1 : 0;
 }

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Each case is checked through SettingsFile (the platform's reader on Windows) and through
-// ProfileReader (the reader of the other platforms), so both keep the same rules.
+// Each case is checked through SettingsFile (which reads the file itself on Windows) and
+// through ProfileReader::Find, so both keep the same rules.
 int32_t BothReaders(const std::string& path, const char* section, const char* key, int32_t defaultValue)
 {
     int32_t settings = SettingsFile::ReadInt(section, key, defaultValue, path.c_str());

@@ -2,13 +2,23 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "support/WideText_win.h"
+
 ModuleLoader::~ModuleLoader() { Unload(); }
 
+// Paths are UTF-8 (see ConsoleText), handed to the wide calls.
 bool ModuleLoader::Load(const std::string& path, std::string& error)
 {
-    Handle = LoadLibraryA(path.c_str());
+    std::wstring wide;
+    if (!WideText::FromUtf8(path, wide)) {
+        error = "the path is not valid text";
+        return false;
+    }
+    Handle = LoadLibraryW(wide.c_str());
     if (Handle == nullptr) {
-        error = "LoadLibraryA failed with error " + std::to_string(GetLastError());
+        error = "LoadLibraryW failed with error " + std::to_string(GetLastError());
         return false;
     }
     return true;
@@ -22,10 +32,9 @@ void* ModuleLoader::Find(const char* name) const
 std::string ModuleLoader::File() const
 {
     if (Handle == nullptr) return std::string();
-    std::string buffer(32768, '\0');  // the longest path Windows has
-    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(Handle), &buffer[0], static_cast<DWORD>(buffer.size()));
-    buffer.resize(length < buffer.size() ? length : 0);
-    return buffer;
+    std::vector<wchar_t> buffer(32768);  // the longest path Windows has
+    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(Handle), buffer.data(), static_cast<DWORD>(buffer.size()));
+    return length < buffer.size() ? WideText::ToUtf8(buffer.data(), length) : std::string();
 }
 
 void ModuleLoader::Unload()

@@ -12,6 +12,8 @@ class MorvikLibrary {
 public:
     // False with the reason when the file does not load or lacks one of the functions.
     bool Load(const std::string& path, std::string& error);
+    // The file the loader took.
+    std::string File() const { return Module.File(); }
 
     int32_t(MORVIK_CALL* OpenSms)(int32_t) = nullptr;
     int32_t(MORVIK_CALL* SendSms)(int32_t, int32_t, const char*, const char*) = nullptr;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "DeviceCheck.h"
 #include "ErrorText.h"
+#include "LibrarySettings.h"
 
 namespace {
 
@@ -63,8 +65,10 @@ bool Sender::Open(const std::vector<OutgoingMessage>& messages)
     std::string why;
     ExitStatus status = ExitStatus::Failed;
     if (opened != 1 && code == 4) {
-        why = PortName + " did not open: " + ErrorText::Code(code) + "; the device is missing, another program holds "
-              "it, or this user may not open it";
+        const std::string device = DeviceCheck::WhyNotOpen(Options.Port, LibrarySettings::Path(Library.File()));
+        why = PortName + " did not open: " + ErrorText::Code(code) +
+              (device.empty() ? "; the device is missing, another program holds it, or this user may not open it"
+                              : "; " + device);
         Say.Note(why);
         Say.Note("check that the modem is attached as " + PortName + "; on Linux the [Devices] section of Morvik.ini "
                  "beside the library names its device (" + PortName + "=/dev/ttyUSB0)");

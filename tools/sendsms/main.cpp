@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
+#include "ConsoleText.h"
 #include "ExitStatus.h"
+#include "LibrarySettings.h"
 #include "MessageSource.h"
 #include "MorvikLibrary.h"
 #include "Progress.h"
@@ -28,9 +31,17 @@ int BadArguments(const std::vector<std::string>& problems)
 
 bool ReadMessages(const SendOptions& options, std::vector<OutgoingMessage>& messages, std::vector<std::string>& problems)
 {
-    if (!options.Batch) return MessageSource::FromArguments(options.Phone, options.Text, std::cin, messages, problems);
+    if (!options.Batch) {
+        std::string input;
+        if (options.Text == "-" && !ConsoleText::ReadStandardInput(input)) {
+            problems.push_back("cannot read the TEXT from standard input");
+            return false;
+        }
+        std::istringstream stream(input);
+        return MessageSource::FromArguments(options.Phone, options.Text, stream, messages, problems);
+    }
     if (options.BatchFile == "-") return MessageSource::FromBatch(std::cin, "standard input", messages, problems);
-    std::ifstream file(options.BatchFile, std::ios::binary);
+    std::ifstream file(std::filesystem::u8path(options.BatchFile), std::ios::binary);
     if (!file) {
         problems.push_back("cannot open the batch file " + options.BatchFile);
         return false;
@@ -42,9 +53,13 @@ bool ReadMessages(const SendOptions& options, std::vector<OutgoingMessage>& mess
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments = ConsoleText::Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(&argument[0]);
     SendOptions options;
     std::string error;
-    if (!CommandLine::Parse(argc, argv, options, error)) return BadArguments({error});
+    if (!CommandLine::Parse(static_cast<int>(pointers.size()), pointers.data(), options, error))
+        return BadArguments({error});
     if (options.Help) {
         std::fputs(CommandLine::Usage(), stdout);
         return Exit(ExitStatus::Sent);
@@ -59,6 +74,14 @@ int main(int argc, char** argv)
         progress.Note("cannot use the library " + options.Library + ": " + error);
         progress.Note("give its path with --library PATH; nothing was sent");
         return Exit(ExitStatus::NoLibrary);
+    }
+    // A message of the command line or the console, in the code page the library reads; a
+    // batch is taken as its bytes are.
+    if (!options.Batch) {
+        std::string converted;
+        if (!ConsoleText::ForLibrary(messages.front().Text, LibrarySettings::Path(library.File()), converted, error))
+            return BadArguments({error});
+        messages.front().Text = converted;
     }
     const std::filesystem::path folder = std::filesystem::path(options.Library).parent_path();
     progress.Note("loaded " + options.Library +
