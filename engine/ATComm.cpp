@@ -29,8 +29,8 @@ constexpr uint64_t CloseServedWaitMs = 10000;
 TextSettings ReadTextSettings(const std::string& path)
 {
     TextSettings settings;
-    settings.Concatenate = SettingsFile::ReadInt("Text", "Concatenate", 0, path.c_str()) != 0;
-    settings.SevenBit = SettingsFile::ReadInt("Text", "Alphabet", 0, path.c_str()) == 1;
+    settings.Concatenate = SettingsFile::ReadNumber("Text", "Concatenate", 0, UINT32_MAX, path.c_str()) != 0;
+    settings.SevenBit = SettingsFile::ReadNumber("Text", "Alphabet", 0, 1, path.c_str()) == 1;
     return settings;
 }
 
@@ -63,8 +63,8 @@ bool ATComm::EngineStart()
     SettingsPath = SettingsFile::SettingsPath();
     const std::string logPath = SettingsFile::LogPath();
     TraceLog::Instance().LoadSettings(logPath.c_str(), SettingsPath.c_str());
-    FastPacing.store(SettingsFile::ReadInt("Engine", "Pacing", 1, SettingsPath.c_str()) == 0);
-    if (SettingsFile::ReadInt("Engine", "WorkerPerPort", 0, SettingsPath.c_str()) != 0 && !WorkerPerPort.load()) {
+    FastPacing.store(SettingsFile::ReadNumber("Engine", "Pacing", 1, 1, SettingsPath.c_str()) == 0);
+    if (SettingsFile::ReadNumber("Engine", "WorkerPerPort", 0, 1, SettingsPath.c_str()) != 0 && !WorkerPerPort.load()) {
         try {
             for (int32_t port = 0; port < PortCount; ++port) {
                 if (!PortWorkers[port]) PortWorkers[port].reset(new PortWorker(*this, port));
@@ -75,9 +75,9 @@ bool ATComm::EngineStart()
         }
     }
     if (!Wake) Wake = ThreadFlag::Create(false);
-    const int32_t codePage = SettingsFile::ReadInt("Text", "CodePage", 0, SettingsPath.c_str());
-    if (!AnsiCodePage::Select(static_cast<uint32_t>(codePage))) {
-        TraceLog::Instance().Print("CodePage %d unknown: texts are read in code page %u", static_cast<int>(codePage),
+    const uint32_t codePage = SettingsFile::ReadNumber("Text", "CodePage", 0, UINT32_MAX, SettingsPath.c_str());
+    if (!AnsiCodePage::Select(codePage)) {
+        TraceLog::Instance().Print("CodePage %u unknown: texts are read in code page %u", static_cast<unsigned>(codePage),
                                    static_cast<unsigned>(AnsiCodePage::Identifier()));
     }
     if (!Start("AtComm", this)) {
