@@ -75,6 +75,7 @@ bool ATComm::EngineStart()
         }
     }
     if (!Wake) Wake = ThreadFlag::Create(false);
+    References.Seed();
     const uint32_t codePage = SettingsFile::ReadNumber("Text", "CodePage", 0, UINT32_MAX, SettingsPath.c_str());
     if (!AnsiCodePage::Select(codePage)) {
         TraceLog::Instance().Print("CodePage %u unknown: texts are read in code page %u", static_cast<unsigned>(codePage),
@@ -189,7 +190,7 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
 
     // Everything is built first: out of memory queues nothing rather than half a message.
     if (!parts.empty() && parts.front().Coding.Concatenated()) {
-        const auto reference = static_cast<uint8_t>(NextReference[port].fetch_add(1));
+        const uint8_t reference = References.Next(port);
         for (MessagePart& part : parts) part.Coding.Reference = reference;
     }
     std::shared_ptr<OutcomeQueue::Message> message =
