@@ -8,6 +8,7 @@
 #include "encoding/AnsiCodePage.h"
 #include "encoding/PartCutter.h"
 #include "encoding/PhoneText.h"
+#include "engine/SendRefusal.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
 #include "support/SettingsFile.h"
@@ -170,15 +171,21 @@ void ATComm::ShutdownAtProcessExit()
 
 int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const char* text)
 {
-    if (ShuttingDown.load() != 0) return 0;
-    if (phone == nullptr || *phone == 0) return 0;
-    if (text == nullptr || *text == 0) return 0;
-    if (!IsSendablePhone(phone)) return 0;
-    if (!ValidPort(port)) return 0;
+    using SendRefusal::Refuse;
+    if (ShuttingDown.load() != 0) return Refuse(port, phone, "the library is shut down (FreeSmsRes)");
+    if (phone == nullptr || *phone == 0) return Refuse(port, phone, "no phone number");
+    if (text == nullptr || *text == 0) return Refuse(port, phone, "the text is empty");
+    if (!IsSendablePhone(phone)) {
+        return Refuse(port, phone, "the phone is not a number (an optional + and 1 to " +
+                                       std::to_string(MaxPhoneDigits) + " digits)");
+    }
+    if (!ValidPort(port)) return Refuse(port, phone, "the port number is outside 0 to " + std::to_string(PortCount - 1));
     if (!EnsureStarted()) return 0;
     // A text too long for one concatenated message is refused before the port is touched.
     std::vector<MessagePart> parts;
-    if (!CutParts(text, ReadTextSettings(SettingsPath), parts)) return 0;
+    if (!CutParts(text, ReadTextSettings(SettingsPath), parts))
+        return Refuse(port, phone, "the text needs more than " + std::to_string(MaxParts) +
+                                       " parts of a concatenated message");
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
     StartPortWorker(port);
 
