@@ -8,6 +8,7 @@
 #include "encoding/AnsiCodePage.h"
 #include "encoding/PartCutter.h"
 #include "encoding/PhoneText.h"
+#include "engine/SendRefusal.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
 #include "support/SettingsFile.h"
@@ -29,8 +30,8 @@ constexpr uint64_t CloseServedWaitMs = 10000;
 TextSettings ReadTextSettings(const std::string& path)
 {
     TextSettings settings;
-    settings.Concatenate = SettingsFile::ReadInt("Text", "Concatenate", 0, path.c_str()) != 0;
-    settings.SevenBit = SettingsFile::ReadInt("Text", "Alphabet", 0, path.c_str()) == 1;
+    settings.Concatenate = SettingsFile::ReadNumber("Text", "Concatenate", 0, UINT32_MAX, path.c_str()) != 0;
+    settings.SevenBit = SettingsFile::ReadNumber("Text", "Alphabet", 0, 1, path.c_str()) == 1;
     return settings;
 }
 
@@ -63,8 +64,8 @@ bool ATComm::EngineStart()
     SettingsPath = SettingsFile::SettingsPath();
     const std::string logPath = SettingsFile::LogPath();
     TraceLog::Instance().LoadSettings(logPath.c_str(), SettingsPath.c_str());
-    FastPacing.store(SettingsFile::ReadInt("Engine", "Pacing", 1, SettingsPath.c_str()) == 0);
-    if (SettingsFile::ReadInt("Engine", "WorkerPerPort", 0, SettingsPath.c_str()) != 0 && !WorkerPerPort.load()) {
+    FastPacing.store(SettingsFile::ReadNumber("Engine", "Pacing", 1, 1, SettingsPath.c_str()) == 0);
+    if (SettingsFile::ReadNumber("Engine", "WorkerPerPort", 0, 1, SettingsPath.c_str()) != 0 && !WorkerPerPort.load()) {
         try {
             for (int32_t port = 0; port < PortCount; ++port) {
                 if (!PortWorkers[port]) PortWorkers[port].reset(new PortWorker(*this, port));
@@ -75,9 +76,10 @@ bool ATComm::EngineStart()
         }
     }
     if (!Wake) Wake = ThreadFlag::Create(false);
-    const int32_t codePage = SettingsFile::ReadInt("Text", "CodePage", 0, SettingsPath.c_str());
-    if (!AnsiCodePage::Select(static_cast<uint32_t>(codePage))) {
-        TraceLog::Instance().Print("CodePage %d unknown: texts are read in code page %u", static_cast<int>(codePage),
+    References.Seed();
+    const uint32_t codePage = SettingsFile::ReadNumber("Text", "CodePage", 0, UINT32_MAX, SettingsPath.c_str());
+    if (!AnsiCodePage::Select(codePage)) {
+        TraceLog::Instance().Print("CodePage %u unknown: texts are read in code page %u", static_cast<unsigned>(codePage),
                                    static_cast<unsigned>(AnsiCodePage::Identifier()));
     }
     if (!Start("AtComm", this)) {
@@ -169,15 +171,21 @@ void ATComm::ShutdownAtProcessExit()
 
 int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const char* text)
 {
-    if (ShuttingDown.load() != 0) return 0;
-    if (phone == nullptr || *phone == 0) return 0;
-    if (text == nullptr || *text == 0) return 0;
-    if (!IsSendablePhone(phone)) return 0;
-    if (!ValidPort(port)) return 0;
+    using SendRefusal::Refuse;
+    if (ShuttingDown.load() != 0) return Refuse(port, phone, "the library is shut down (FreeSmsRes)");
+    if (phone == nullptr || *phone == 0) return Refuse(port, phone, "no phone number");
+    if (text == nullptr || *text == 0) return Refuse(port, phone, "the text is empty");
+    if (!IsSendablePhone(phone)) {
+        return Refuse(port, phone, "the phone is not a number (an optional + and 1 to " +
+                                       std::to_string(MaxPhoneDigits) + " digits)");
+    }
+    if (!ValidPort(port)) return Refuse(port, phone, "the port number is outside 0 to " + std::to_string(PortCount - 1));
     if (!EnsureStarted()) return 0;
     // A text too long for one concatenated message is refused before the port is touched.
     std::vector<MessagePart> parts;
-    if (!CutParts(text, ReadTextSettings(SettingsPath), parts)) return 0;
+    if (!CutParts(text, ReadTextSettings(SettingsPath), parts))
+        return Refuse(port, phone, "the text needs more than " + std::to_string(MaxParts) +
+                                       " parts of a concatenated message");
     if (!IsPortOpen(port) && OpenPort(port) == 0) return 0;
     StartPortWorker(port);
 
@@ -189,7 +197,7 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
 
     // Everything is built first: out of memory queues nothing rather than half a message.
     if (!parts.empty() && parts.front().Coding.Concatenated()) {
-        const auto reference = static_cast<uint8_t>(NextReference[port].fetch_add(1));
+        const uint8_t reference = References.Next(port);
         for (MessagePart& part : parts) part.Coding.Reference = reference;
     }
     std::shared_ptr<OutcomeQueue::Message> message =

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/AnswerLedger.h"
+#include "engine/MessageReferences.h"
 #include "engine/PortSlot.h"
 #include "engine/PortWorker.h"
 #include "engine/SendItem.h"
@@ -116,9 +117,7 @@ private:
     // The pause between two polls of a wait: 100 ms, or with fast pacing until a line comes.
     void PollPause(ModemPort* modem);
 
-    // The reference of each port's next concatenated message; its parts share it, and the
-    // phone joins the parts that do.
-    std::atomic<uint32_t> NextReference[PortCount] = {};
+    MessageReferences References;
     // Lists, so that a message's pieces join the queue in one splice that cannot fail.
     std::list<SendItem> SendQueue;
     Lock EngineLock;

@@ -30,6 +30,7 @@ struct Key {
 const Key Keys[] = {
     {"Port", "baud"},         {"Port", "parity"},           {"Port", "databit"}, {"Port", "stopbit"},
     {"OutputInfoToFile", "ToFile"}, {"OutputInfoToFile", "Override"}, {"Devices", "COM1"}, {"Devices", "COM32"},
+    {"Engine", "Pacing"},     {"Text", "CodePage"},
 };
 constexpr size_t KeyCount = sizeof Keys / sizeof Keys[0];
 
@@ -143,6 +144,18 @@ void CheckPortSettings(const MemoryFile& file)
     CheckLineSettingsText(text);
 }
 
+// [Engine] Pacing as the library reads it: the default or a number the key knows, and for a
+// value of blanks and digits that number.
+void CheckLaterKey(const MemoryFile& file, const Found& pacing)
+{
+    const uint32_t read = SettingsFile::ReadNumber("Engine", "Pacing", 7, 1, file.PathText());
+    long number = 0;
+    const std::string value = pacing.Value.substr(0, pacing.Value.find(';'));
+    const bool plain = pacing.Present && PlainDecimal(value, number) && value.find_first_of("+-") == std::string::npos;
+    FUZZ_CHECK(read == 7 || read <= 1);
+    if (plain) FUZZ_CHECK(read == (number <= 1 ? static_cast<uint32_t>(number) : 7u));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -164,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckPortSettings(file);
     CheckLineSettingsText(text);
+    CheckLaterKey(file, asWritten[KeyCount - 2]);
 
     for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
         file.Write(WithLineEnds(text, lineEnd));

@@ -1,5 +1,6 @@
 #include "support/ProfileReader.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -125,6 +126,21 @@ int32_t ToInt(const std::string& value, int32_t defaultValue)
     if (negative)
         number = 0u - number;
     return static_cast<int32_t>(number);
+}
+
+bool ToPlainNumber(const std::string& value, uint32_t& number)
+{
+    const std::string digits = Trim(value, 0, value.find(';') == std::string::npos ? value.size() : value.find(';'));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    uint64_t read = 0;
+    for (const char c : digits) {
+        read = read * 10 + static_cast<uint64_t>(c - '0');
+        if (read > UINT32_MAX)
+            return false;
+    }
+    number = static_cast<uint32_t>(read);
+    return true;
 }
 
 }  // namespace ProfileReader

@@ -18,4 +18,9 @@ bool FindInText(std::string text, const char* section, const char* key, std::str
 // 2^32; a value without digits gives 0, an empty value the default.
 int32_t ToInt(const std::string& value, int32_t defaultValue);
 
+// A value read as a plain decimal number, the rule of every key but the classic ones: digits
+// only, with blanks around them and a comment after ';' left out. False for anything else: a
+// word, a sign, a base prefix, text after the digits, more than 32 bits.
+bool ToPlainNumber(const std::string& value, uint32_t& number);
+
 }  // namespace ProfileReader

@@ -2,6 +2,8 @@
 
 #include "support/ModuleFile.h"
 #include "support/Platform.h"
+#include "support/ProfileReader.h"
+#include "support/TraceLog.h"
 
 namespace SettingsFile {
 
@@ -50,6 +52,24 @@ std::string HomeDirectory()
     } catch (...) {
         return std::string();
     }
+}
+
+uint32_t ReadNumber(const char* section, const char* key, uint32_t defaultValue, uint32_t highest, const char* path)
+{
+    try {
+        const std::string value = ReadText(section, key, "", path);
+        if (value.empty())
+            return defaultValue;
+        uint32_t number = 0;
+        if (ProfileReader::ToPlainNumber(value, number) && number <= highest)
+            return number;
+        TraceLog::Instance().Print("Settings [%s] %s=%s: not a value of this key (0 to %u); the default %u applies",
+                                   section, key, value.c_str(), static_cast<unsigned>(highest),
+                                   static_cast<unsigned>(defaultValue));
+    } catch (...) {
+        // Out of memory: the default, as for a file that cannot be read.
+    }
+    return defaultValue;
 }
 
 std::string SettingsPath() { return BesideModule("Morvik.ini"); }

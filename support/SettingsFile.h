@@ -28,6 +28,13 @@ std::string LogPath();
 // An integer key; the default when the file, the section or the key is missing.
 int32_t ReadInt(const char* section, const char* key, int32_t defaultValue, const char* path);
 
+// A key of the later sections ([Engine], [Text]): a plain decimal number (ProfileReader's
+// ToPlainNumber) from 0 to highest. Any other value keeps the default and is written to the
+// trace log with its key, so that a mistyped setting is seen; a missing key or an empty
+// value gives the default without a word. The classic keys keep ReadInt's reading.
+uint32_t ReadNumber(const char* section, const char* key, uint32_t defaultValue, uint32_t highest,
+                    const char* path);
+
 // A text key; the default when the file, the section or the key is missing.
 std::string ReadText(const char* section, const char* key, const char* defaultValue, const char* path);
 

@@ -4,7 +4,9 @@
 // other files show the classic pieces.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
+#include "HostPlatform.h"
 #include "SimFixture.h"
 #include "encoding/AnsiCodePage.h"
 
@@ -226,6 +228,38 @@ TEST_F(E2eTextSettings, ATextBeyond255PartsIsRefused)
     ASSERT_TRUE(WaitForMessages(1, 1, 20000));
     EXPECT_EQ("1/255", Messages(1).at(0).Field("part"));
     EXPECT_EQ(1, host->ClearSmsSendBuf(0));
+}
+
+// Each load starts each port's reference anew at random: two loads that send to one number
+// seldom share one (from 0 at every load, a phone would join the parts of two messages).
+// Where a process cannot load the library again after a port was used (Wine), one load
+// shows the counting only.
+TEST_F(E2eTextSettings, EachLoadStartsTheReferenceAtRandom)
+{
+    HostDir::Settings settings = WithText({"Concatenate=1", "Alphabet=1"});
+    settings.EngineLines = {"Pacing=0"};
+    const std::string text(161, 'r');
+    const int loads = HostPlatform::ReloadsAfterAPortWasUsed() ? 4 : 1;
+    std::set<std::string> firsts;
+    for (int load = 0; load < loads; ++load) {
+        SCOPED_TRACE(load);
+        MorvikHost host(MORVIK_LIBRARY_FILE, settings);
+        ASSERT_TRUE(host.Loaded()) << host.LoadError();
+        ASSERT_EQ(1, host->OpenSms(0));
+        Sim.Clear();
+        ASSERT_EQ(1, host->SendSms(0, 0, "+123456789", text.c_str()));
+        ASSERT_EQ(1, host->SendSms(0, 1, "+123456789", text.c_str()));
+        ASSERT_TRUE(WaitForMessages(1, 4, 20000));
+        const std::vector<SimRecord> messages = Messages(1);
+        ASSERT_EQ(4u, messages.size());
+        const int first = std::stoi(messages[0].Field("part_ref"));
+        EXPECT_EQ(messages[0].Field("part_ref"), messages[1].Field("part_ref"));
+        EXPECT_EQ(std::to_string((first + 1) % 256), messages[2].Field("part_ref"));
+        firsts.insert(messages[0].Field("part_ref"));
+        EXPECT_EQ(1, host->FreeSmsRes());
+    }
+    // Four loads with one start: about one chance in 17 million.
+    if (loads > 1) EXPECT_GT(firsts.size(), 1u) << "every load started at " << *firsts.begin();
 }
 
 }  // namespace

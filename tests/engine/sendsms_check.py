@@ -59,7 +59,7 @@ class Sim:
 class HostDir:
     """A directory with a copy of the library and its Morvik.ini, as a host ships it."""
 
-    def __init__(self, root, name, library, sim, log):
+    def __init__(self, root, name, library, sim, log, text=()):
         self.path = os.path.join(root, name)
         os.makedirs(self.path)
         self.library = os.path.join(self.path, os.path.basename(library))
@@ -67,6 +67,8 @@ class HostDir:
         lines = ["[OutputInfoToFile]", f"ToFile={1 if log else 0}", "Override=1", "[Devices]",
                  f"COM1={sim.device}"]
         lines += [f"COM{n}={self.path}/no-device" for n in range(2, 33)]
+        if text:
+            lines += ["[Text]"] + list(text)
         with open(os.path.join(self.path, "Morvik.ini"), "w") as ini:
             ini.write("\n".join(lines) + "\n")
 
@@ -113,6 +115,12 @@ def cases(work):
     empty_batch = os.path.join(work, "empty-batch.txt")
     with open(empty_batch, "w") as f:
         f.write("# nothing but a comment\n\n")
+    bom_batch = os.path.join(work, "bom-batch.txt")
+    with open(bom_batch, "wb") as f:
+        f.write("\ufeff+111\tWith a mark\r\n+222\tSecond\r\n".encode("utf-8"))
+    bad_bytes_batch = os.path.join(work, "bad-bytes-batch.txt")
+    with open(bad_bytes_batch, "wb") as f:
+        f.write(b"+111\tFine\n+222\tBad \xff byte\n")
     not_morvik = ctypes.util.find_library("m") or "libm.so.6"
 
     return [
@@ -194,6 +202,20 @@ def cases(work):
                      r"2 of 3 messages sent"], sends=3, texts=["First", "Second", "Third"]),
         Case("batch from standard input", ["--file", "-", "0"], 0, stdin="+111\tOne\n+222\tTwo\n",
              results=[r"^1\tsent\t1/1\t\+111\t", r"^2\tsent\t1/1\t\+222\t"], sends=2, texts=["One", "Two"]),
+        Case("batch saved with a byte-order mark", ["--file", bom_batch, "0"], 0,
+             results=[r"^1\tsent\t1/1\t\+111\t", r"^2\tsent\t1/1\t\+222\t"], sends=2,
+             texts=["With a mark", "Second"]),
+        Case("a text that is not all UTF-8: a warning, sent with a replacement character",
+             ["--file", bad_bytes_batch, "0"], 0,
+             results=[r"^1\tsent\t1/1\t\+111\t", r"^2\tsent\t1/1\t\+222\t"],
+             stderr=[r"^morvik-send: warning: .*bad-bytes-batch\.txt:2: TEXT is not all UTF-8: the byte 0xFF at "
+                     r"position 5 is not a character of it"],
+             sends=2, texts=["Fine", "Bad \ufffd byte"]),
+        Case("a text beyond 255 parts: the library's reason", ["0", PHONE, "x" * (255 * 67 + 1)], 6, host="concat",
+             results=[r"^1\tnot-queued\t0/0\t.*\tthe library refused it: the text needs more than 255 parts, more "
+                      r"than one concatenated message holds \(\[Text\] Concatenate=1\)"],
+             stderr=[r"could not queue the message: the library refused it: the text needs more than 255 parts"],
+             sends=0),
         Case("text from standard input", ["0", PHONE, "-"], 0, stdin="Typed in\nover two lines\n",
              results=[r"^1\tsent\t1/1\t"], sends=1, texts=["Typed in\nover two lines"]),
         Case("text starting with - after --", ["0", PHONE, "--", "-5 degrees"], 0, results=[r"^1\tsent\t"],
@@ -259,6 +281,7 @@ def main():
             "nolog": HostDir(work, "nolog", library, sim, log=False),
             "log": HostDir(work, "log", library, sim, log=True),
             "shortwait": HostDir(work, "shortwait", shortwait, sim, log=False),
+            "concat": HostDir(work, "concat", library, sim, log=False, text=["Concatenate=1"]),
         }
         for case in cases(work):
             start = time.monotonic()
@@ -276,7 +299,7 @@ def main():
             else:
                 passed += 1
                 print(f"ok   {case.name} ({took:.1f} s)")
-        for name in ("nolog", "shortwait"):
+        for name in ("nolog", "shortwait", "concat"):
             if hosts[name].log_exists():
                 failed += 1
                 print(f"FAIL the trace log of the {name} host was written although it is off")

@@ -157,6 +157,47 @@ TEST_F(SettingsFileTest, LayoutOfTheFile)
     }
 }
 
+// The keys of [Engine] and [Text] take plain decimal numbers only: a word, a sign, a base or
+// a number beyond the key's values keeps the default (ReadInt would read most of these as 0,
+// or wrap them).
+TEST_F(SettingsFileTest, LaterKeysTakePlainNumbersOnly)
+{
+    struct Case {
+        const char* value;  // nullptr: no such key
+        uint32_t highest;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"0", 1, 0},
+        {"1", 1, 1},
+        {"  1\t", 1, 1},
+        {"0 ; fast", 1, 0},
+        {"\"0\"", 1, 0},
+        {"65001", UINT32_MAX, 65001},
+        {"4294967295", UINT32_MAX, 4294967295u},
+        {nullptr, 1, 7},
+        {"", 1, 7},
+        {"classic", 1, 7},
+        {"on", 1, 7},
+        {"true", 1, 7},
+        {"yes", 1, 7},
+        {"-0", 1, 7},
+        {"+1", 1, 7},
+        {"0x1", 1, 7},
+        {"1a", 1, 7},
+        {"1 2", 1, 7},
+        {"2", 1, 7},
+        {"4294967296", UINT32_MAX, 7},
+        {"99999999999999999999", UINT32_MAX, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "no key");
+        WriteFile(Path, std::string("[Engine]\r\nOther=1\r\n") +
+                            (c.value != nullptr ? std::string("Pacing=") + c.value + "\r\n" : std::string()));
+        EXPECT_EQ(SettingsFile::ReadNumber("engine", "PACING", 7, c.highest, Path.c_str()), c.expected);
+    }
+}
+
 TEST_F(SettingsFileTest, TextsWithTheirDefaults)
 {
     WriteFile(Path, "[Devices]\r\nCOM1=/dev/pts/7\r\ncom2 =  /dev/ttyUSB0  \r\n");

@@ -45,6 +45,8 @@ bool MessageSource::FromBatch(std::istream& input, const std::string& name, std:
     const size_t before = problems.size();
     while (std::getline(input, line)) {
         ++number;
+        // A byte-order mark, as Windows editors save UTF-8, is no part of the first line.
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         const std::string where = name + ":" + std::to_string(number) + ": ";

@@ -22,8 +22,9 @@ public:
     static bool FromArguments(const std::string& phone, const std::string& text, std::istream& input,
                               std::vector<OutgoingMessage>& messages, std::vector<std::string>& problems);
 
-    // PHONE<TAB>TEXT lines; empty lines and lines starting with # are skipped. name is how
-    // problems name the source ("batch.txt:3: ...").
+    // PHONE<TAB>TEXT lines; empty lines and lines starting with # are skipped, and so is a
+    // UTF-8 byte-order mark at the start. name is how problems name the source
+    // ("batch.txt:3: ...").
     static bool FromBatch(std::istream& input, const std::string& name, std::vector<OutgoingMessage>& messages,
                           std::vector<std::string>& problems);
 

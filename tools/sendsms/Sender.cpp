@@ -7,6 +7,7 @@
 #include "DeviceCheck.h"
 #include "ErrorText.h"
 #include "LibrarySettings.h"
+#include "TextCheck.h"
 
 namespace {
 
@@ -102,12 +103,16 @@ void Sender::Queue(const std::vector<OutgoingMessage>& messages)
                      " waiting on " + PortName);
             continue;
         }
-        // The port opened; a refusal now is a reopening that failed (code 4) or the engine.
+        // The port opened and the phone and text passed the tool's checks: a refusal now is
+        // a reopening that failed (code 4), a text beyond the last part, or the engine.
         const int32_t code = Library.GetSmsError();
         const bool gone = code == 4;
+        const std::string reason = gone ? std::string() : TextCheck::Refusal(message.Text);
         const std::string why = gone ? "the library refused it: " + PortName + " did not open again, " +
                                            ErrorText::Code(code)
-                                     : "the library refused it (error code now " + ErrorText::Code(code) + ")";
+                                : !reason.empty() ? "the library refused it: " + reason
+                                                  : "the library refused it (error code now " + ErrorText::Code(code) +
+                                                        "); its trace log names the reason";
         Say.Note("could not queue " + which + ": " + why);
         Report(MessageResult::Unsent(message.Line, message.Phone, "not-queued",
                                      gone ? ExitStatus::NoDevice : ExitStatus::Failed, why));

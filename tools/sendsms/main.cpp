@@ -17,6 +17,7 @@
 #include "MorvikLibrary.h"
 #include "Progress.h"
 #include "Sender.h"
+#include "TextCheck.h"
 
 namespace {
 
@@ -49,6 +50,21 @@ bool ReadMessages(const SendOptions& options, std::vector<OutgoingMessage>& mess
     return MessageSource::FromBatch(file, options.BatchFile, messages, problems);
 }
 
+// A text that the library takes but whose bytes are not all characters is sent with
+// replacement characters: said before anything is sent, and sent all the same.
+void WarnOfBadBytes(const SendOptions& options, const std::vector<OutgoingMessage>& messages)
+{
+    for (const OutgoingMessage& message : messages) {
+        const std::string warning = TextCheck::Warning(message.Text);
+        if (warning.empty()) continue;
+        const std::string where =
+            options.Batch ? (options.BatchFile == "-" ? "standard input" : options.BatchFile) + ":" +
+                                std::to_string(message.Line) + ": "
+                          : std::string();
+        std::fprintf(stderr, "morvik-send: warning: %s%s\n", where.c_str(), warning.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -67,6 +83,7 @@ int main(int argc, char** argv)
     std::vector<OutgoingMessage> messages;
     std::vector<std::string> problems;
     if (!ReadMessages(options, messages, problems)) return BadArguments(problems);
+    WarnOfBadBytes(options, messages);
 
     const Progress progress;
     MorvikLibrary library;
