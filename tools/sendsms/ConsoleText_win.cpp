@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "encoding/AnsiCodePage.h"
 #include "support/SettingsFile.h"
 
 namespace {
@@ -39,13 +40,12 @@ std::wstring FromCodePage(UINT codePage, const std::string& text)
 
 std::string Utf8(const wchar_t* text, int length) { return ToCodePage(CP_UTF8, text, length, nullptr); }
 
-// The code page the library reads its texts in, as it chooses it at its start.
+// The code page the library reads its texts in, chosen by the library's own rule (a value
+// it refuses leaves the ANSI code page); the tool's own checks of the texts follow it too.
 UINT LibraryCodePage(const std::string& settingsPath)
 {
-    const int32_t chosen = SettingsFile::ReadInt("Text", "CodePage", 0, settingsPath.c_str());
-    if (chosen == 0 || !IsValidCodePage(static_cast<UINT>(chosen)))
-        return GetACP();
-    return static_cast<UINT>(chosen);
+    AnsiCodePage::Select(SettingsFile::ReadNumber("Text", "CodePage", 0, UINT32_MAX, settingsPath.c_str()));
+    return static_cast<UINT>(AnsiCodePage::Identifier());
 }
 
 }  // namespace
