@@ -90,6 +90,8 @@ public:
 private:
     static bool ValidPort(int32_t port) { return port >= 0 && port < PortCount; }
     void CloseSlotLocked(int32_t port);
+    // Closes the port under its exchange lock, also when the slot looks empty.
+    void CloseSlot(int32_t port);
     // Serves the queued close requests of a port on the calling thread, dropping the port's
     // queued pieces as the worker would; for an opening that must not be closed under it.
     void ServeCloseRequests(int32_t port);

@@ -89,6 +89,12 @@ int32_t ATComm::OpenPort(int32_t port)
     // opening, or under the host that goes on with it.
     ServeCloseRequests(port);
     LockHolder hold(slot.Exchange);
+    // The shutdown closes every slot under this lock after setting ShuttingDown: seen unset
+    // here, the port is closed by it; set, the port stays shut as the engine is.
+    if (ShuttingDown.load() != 0) {
+        LastError.store(1);
+        return 0;
+    }
 
     ModemPort* modem = slot.Port.load();
     if (modem == nullptr) {
