@@ -147,7 +147,7 @@ int32_t ATComm::OpenPort(int32_t port)
 }
 
 // The caller holds the port's exchange lock.
-bool ATComm::WriteFirst(int32_t port, const char* command)
+bool ATComm::WriteFirst(int32_t port, const char* command, bool whole)
 {
     PortSlot& slot = PortTable[port];
     ModemPort* modem = slot.Port.load();
@@ -163,7 +163,12 @@ bool ATComm::WriteFirst(int32_t port, const char* command)
     text += unread.Partial;
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
     AwaitOwedPrompts(port);
-    slot.Ledger.Expire(Platform::MonotonicMs());
+    const uint64_t now = Platform::MonotonicMs();
+    // The wait for an owed prompt given up (a close, the shutdown): written now, the
+    // command could take that prompt and its answer.
+    if (slot.Ledger.PromptOwed(now)) return false;
+    slot.Ledger.Expire(now);
+    if (whole) return modem->WriteWhole(command, TerminatorCR, StopFor(), GiveUpFor(port));
     return modem->WriteCommand(command, TerminatorCR, GiveUpFor(port));
 }
 
@@ -190,6 +195,11 @@ void ATComm::AwaitOwedPrompts(int32_t port)
         }
     }
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+}
+
+ModemPort::GiveUp ATComm::StopFor()
+{
+    return [this] { return ShuttingDown.load() != 0; };
 }
 
 ModemPort::GiveUp ATComm::GiveUpFor(int32_t port)
@@ -322,6 +332,18 @@ bool ATComm::SendOneItem(int32_t worker)
         item = std::move(*next);
         SendQueue.erase(next);
     }
+    bool pduWritten = false;
+    try {
+        return SendTakenItem(item, pduWritten);
+    } catch (...) {
+        // Out of memory on the way: the piece still ends, as unsent unless the modem has it.
+        EndPiece(item, pduWritten ? OutcomeQueue::NoAnswer : OutcomeQueue::Dropped);
+        return false;
+    }
+}
+
+bool ATComm::SendTakenItem(SendItem& item, bool& pduWritten)
+{
     if (ShuttingDown.load() != 0 || item.Phone.empty() || item.Piece.empty() || !ValidPort(item.Port) ||
         !IsPortOpen(item.Port)) {
         EndPiece(item, OutcomeQueue::Dropped);
@@ -331,8 +353,8 @@ bool ATComm::SendOneItem(int32_t worker)
     PortSlot& slot = PortTable[item.Port];
     LockHolder hold(slot.Exchange);
     ModemPort* modem = slot.Port.load();
-    // A port closed, or being closed, while this waited for it: its pieces go silently.
-    if (modem == nullptr || slot.Closing.load() != 0) {
+    // A port closed, or to be closed, while this waited for it: the close drops its pieces.
+    if (modem == nullptr || GiveUpFor(item.Port)()) {
         EndPiece(item, OutcomeQueue::Dropped);
         return false;
     }
@@ -350,14 +372,15 @@ bool ATComm::SendOneItem(int32_t worker)
     std::string answer;
     int32_t outcome = OutcomeQueue::NoAnswer;
     int32_t cause = 0;
-    // A write given up (a close, the shutdown) or not taken by the line leaves nothing to
-    // wait for: the modem has at most part of the piece. Fast pacing writes the PDU only
+    // A piece once begun is written whole; only the shutdown, a device gone or a line that
+    // takes nothing ends its writes, and then the modem has at most part of the piece,
+    // which it cannot have sent. Fast pacing writes the PDU only
     // once the modem has prompted for it, as every peer does; a modem that gives no prompt
     // gets ESC and the piece counts as unanswered.
     WaitStages stages;
     WaitEnd end = WaitEnd::Stopped;
     bool sent = false;
-    bool written = WriteFirst(item.Port, command);
+    bool written = WriteFirst(item.Port, command, true);
     if (written && FastPacing.load()) {
         stages.UntilPrompt = true;
         sent = ResponseWait(item.Port, answer, PromptWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
@@ -365,7 +388,8 @@ bool ATComm::SendOneItem(int32_t worker)
         written = end == WaitEnd::Prompt;
         if (end == WaitEnd::OutOfTime) modem->WriteEscape(GiveUpFor(item.Port));
     }
-    if (written && modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ, GiveUpFor(item.Port))) {
+    if (written && modem->WriteWhole(pdu.c_str(), TerminatorCtrlZ, StopFor(), GiveUpFor(item.Port))) {
+        pduWritten = true;
         sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
         // Unanswered within the bound: the modem may still be in its text entry, which ESC
         // ends without sending.
@@ -377,7 +401,8 @@ bool ATComm::SendOneItem(int32_t worker)
     } else if (modem->DeviceGone()) {
         outcome = OutcomeQueue::DeviceGone;
     } else if (GiveUpFor(item.Port)()) {
-        outcome = OutcomeQueue::CutOff;
+        // A close or the shutdown before the PDU was written whole: nothing was sent.
+        outcome = OutcomeQueue::Dropped;
     }
     if (outcome == OutcomeQueue::Sent) {
         log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());
