@@ -103,6 +103,9 @@ private:
     // (whole) is written whole once begun. The caller holds the port's exchange lock.
     bool WriteFirst(int32_t port, const char* command, bool whole = false);
     void AwaitOwedPrompts(int32_t port);
+    void AwaitQuietLine(int32_t port);
+    // A line that came while no command waited: settled, and added to text.
+    void SettleUnasked(int32_t port, const std::string& line, std::string& text);
     // For the writes on a port: true once the port is to close or the engine shuts down.
     ModemPort::GiveUp GiveUpFor(int32_t port);
     // For the writes of a piece once begun: true on the shutdown only.

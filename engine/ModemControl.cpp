@@ -23,6 +23,10 @@ constexpr int32_t Unlimited = -1;
 constexpr int32_t PromptWaitSeconds = 5;
 // How long after a piece's wait has run out its prompt may still come.
 constexpr uint64_t PromptGraceMs = 5000;
+// How long the line of a port out of step with nothing owed must stay quiet before the
+// port is in step again, and the longest it is waited for.
+constexpr uint64_t QuietMs = 2000;
+constexpr uint64_t QuietLimitMs = 10000;
 constexpr int TerminatorCR = 0;
 constexpr int TerminatorCtrlZ = 1;
 
@@ -155,11 +159,7 @@ bool ATComm::WriteFirst(int32_t port, const char* command, bool whole)
     // and settles what earlier commands owe, and is then dropped.
     const ModemPort::Unread unread = modem->TakeUnread();
     std::string text;
-    for (const std::string& line : unread.Lines) {
-        slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
-        text += line;
-        text += " | ";
-    }
+    for (const std::string& line : unread.Lines) SettleUnasked(port, line, text);
     text += unread.Partial;
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
     AwaitOwedPrompts(port);
@@ -168,6 +168,7 @@ bool ATComm::WriteFirst(int32_t port, const char* command, bool whole)
     // command could take that prompt and its answer.
     if (slot.Ledger.PromptOwed(now)) return false;
     slot.Ledger.Expire(now);
+    if (whole && !slot.Ledger.InStep() && slot.Ledger.Debts() == 0) AwaitQuietLine(port);
     if (whole) return modem->WriteWhole(command, TerminatorCR, StopFor(), GiveUpFor(port));
     return modem->WriteCommand(command, TerminatorCR, GiveUpFor(port));
 }
@@ -185,9 +186,7 @@ void ATComm::AwaitOwedPrompts(int32_t port)
     while (slot.Ledger.PromptOwed(Platform::MonotonicMs()) && !giveUp()) {
         const std::string line = modem->TakeLine();
         if (!line.empty()) {
-            slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
-            text += line;
-            text += " | ";
+            SettleUnasked(port, line, text);
         } else if (modem->DeviceGone()) {
             break;
         } else {
@@ -195,6 +194,53 @@ void ATComm::AwaitOwedPrompts(int32_t port)
         }
     }
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+}
+
+// The caller holds the port's exchange lock. A port out of step with nothing owed: what
+// a cut-off wait or a late answer left either comes while the line is read here or will
+// not come once it has been quiet for QuietMs, and the port is in step again. Ends early,
+// still out of step, on a close, the shutdown, a device gone or a line that never quietens.
+void ATComm::AwaitQuietLine(int32_t port)
+{
+    PortSlot& slot = PortTable[port];
+    ModemPort* modem = slot.Port.load();
+    const ModemPort::GiveUp giveUp = GiveUpFor(port);
+    const uint64_t begun = Platform::MonotonicMs();
+    uint64_t lastLine = begun;
+    std::string text;
+    while (!giveUp()) {
+        const uint64_t now = Platform::MonotonicMs();
+        if (now - lastLine >= QuietMs) {
+            slot.Ledger.QuietAfterFault();
+            break;
+        }
+        if (now - begun >= QuietLimitMs) break;
+        const std::string line = modem->TakeLine();
+        if (!line.empty()) {
+            SettleUnasked(port, line, text);
+            lastLine = Platform::MonotonicMs();
+        } else if (modem->DeviceGone()) {
+            break;
+        } else {
+            PollPause(modem);
+        }
+    }
+    if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+}
+
+// A piece's late prompt gets an ESC: a modem that had not yet taken its AT+CMGS when the
+// ESC of the piece's ended wait came has ignored that ESC, and would take the next command
+// into this text entry. Either the ESC ends the entry or the piece's own answer comes: one final answer,
+// which the piece's debt still takes.
+void ATComm::SettleUnasked(int32_t port, const std::string& line, std::string& text)
+{
+    PortSlot& slot = PortTable[port];
+    text += line;
+    text += " | ";
+    if (!slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()))) return;
+    TraceLog::Instance().Print("READ: %s", text.c_str());
+    text.clear();
+    slot.Port.load()->WriteEscape(GiveUpFor(port));
 }
 
 ModemPort::GiveUp ATComm::StopFor()
