@@ -103,7 +103,8 @@ private:
     // (whole) is written whole once begun. The caller holds the port's exchange lock.
     bool WriteFirst(int32_t port, const char* command, bool whole = false);
     void AwaitOwedPrompts(int32_t port);
-    void AwaitQuietLine(int32_t port);
+    // Reads the port's lines until none has come for quietMs; true when the line got quiet.
+    bool AwaitQuietLine(int32_t port, uint64_t quietMs);
     // A line that came while no command waited: settled, and added to text.
     void SettleUnasked(int32_t port, const std::string& line, std::string& text);
     // For the writes on a port: true once the port is to close or the engine shuts down.

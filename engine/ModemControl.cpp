@@ -24,9 +24,12 @@ constexpr int32_t PromptWaitSeconds = 5;
 // How long after a piece's wait has run out its prompt may still come.
 constexpr uint64_t PromptGraceMs = 5000;
 // How long the line of a port out of step with nothing owed must stay quiet before the
-// port is in step again, and the longest it is waited for.
+// port is in step again, and the longest any wait for a quiet line lasts.
 constexpr uint64_t QuietMs = 2000;
 constexpr uint64_t QuietLimitMs = 10000;
+// How long the line must stay quiet after an ESC before the next command: a modem in a text
+// entry answers the ESC, and that answer is no later command's.
+constexpr uint64_t EscapeQuietMs = 500;
 constexpr int TerminatorCR = 0;
 constexpr int TerminatorCtrlZ = 1;
 
@@ -124,10 +127,10 @@ int32_t ATComm::OpenPort(int32_t port)
     }
 
     // A modem may still be in the text entry of a PDU that never got its Ctrl-Z (a write
-    // given up, a host that went away): ESC ends it without sending, and its answer, if any,
-    // comes before the test and is dropped with what else is unread.
+    // given up, a host that went away): ESC ends it without sending. Its answer, if any, is
+    // read before the test, which waits until the line is quiet.
     modem->WriteEscape(GiveUpFor(port));
-    Platform::SleepMs(PollPauseMs);
+    AwaitQuietLine(port, EscapeQuietMs);
 
     if (!TestAT(port)) {
         log.Print("Test AT Cmd Fail");
@@ -168,7 +171,8 @@ bool ATComm::WriteFirst(int32_t port, const char* command, bool whole)
     // command could take that prompt and its answer.
     if (slot.Ledger.PromptOwed(now)) return false;
     slot.Ledger.Expire(now);
-    if (whole && !slot.Ledger.InStep() && slot.Ledger.Debts() == 0) AwaitQuietLine(port);
+    if (whole && !slot.Ledger.InStep() && slot.Ledger.Debts() == 0 && AwaitQuietLine(port, QuietMs))
+        slot.Ledger.QuietAfterFault();
     if (whole) return modem->WriteWhole(command, TerminatorCR, StopFor(), GiveUpFor(port));
     return modem->WriteCommand(command, TerminatorCR, GiveUpFor(port));
 }
@@ -196,11 +200,11 @@ void ATComm::AwaitOwedPrompts(int32_t port)
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
 }
 
-// The caller holds the port's exchange lock. A port out of step with nothing owed: what
-// a cut-off wait or a late answer left either comes while the line is read here or will
-// not come once it has been quiet for QuietMs, and the port is in step again. Ends early,
-// still out of step, on a close, the shutdown, a device gone or a line that never quietens.
-void ATComm::AwaitQuietLine(int32_t port)
+// The caller holds the port's exchange lock. For a port out of step with nothing owed:
+// what a cut-off wait or a late answer left either comes while the line is read here or
+// will not come once it has been quiet for a while. After an ESC: its answer, if any.
+// Ends early, false, on a close, the shutdown, a device gone or a line that never quietens.
+bool ATComm::AwaitQuietLine(int32_t port, uint64_t quietMs)
 {
     PortSlot& slot = PortTable[port];
     ModemPort* modem = slot.Port.load();
@@ -208,10 +212,11 @@ void ATComm::AwaitQuietLine(int32_t port)
     const uint64_t begun = Platform::MonotonicMs();
     uint64_t lastLine = begun;
     std::string text;
+    bool quiet = false;
     while (!giveUp()) {
         const uint64_t now = Platform::MonotonicMs();
-        if (now - lastLine >= QuietMs) {
-            slot.Ledger.QuietAfterFault();
+        if (now - lastLine >= quietMs) {
+            quiet = true;
             break;
         }
         if (now - begun >= QuietLimitMs) break;
@@ -226,6 +231,7 @@ void ATComm::AwaitQuietLine(int32_t port)
         }
     }
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+    return quiet;
 }
 
 // A piece's late prompt gets an ESC: a modem that had not yet taken its AT+CMGS when the
@@ -263,7 +269,10 @@ bool ATComm::TestAT(int32_t port)
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A modem still in a text entry takes the AT into it: the opening's ESC may have been
         // dropped by a line that did not take it in time. Another ends the entry.
-        if (attempt > 0) PortTable[port].Port.load()->WriteEscape(GiveUpFor(port));
+        if (attempt > 0) {
+            PortTable[port].Port.load()->WriteEscape(GiveUpFor(port));
+            AwaitQuietLine(port, EscapeQuietMs);
+        }
         WriteFirst(port, "AT");
         if (ResponseWait(port, answer, 0)) return true;
     }

@@ -294,4 +294,46 @@ TEST_F(E2ePairing, APromptThatComesLateWithinTheGraceGetsAnEscape)
     EXPECT_EQ("WRITE: <ESC>", prompt[1]) << ::testing::PrintToString(log);
 }
 
+// A modem left in the text entry of a piece that a close cut off, answering each command
+// after 300 ms: its answer to the opening's ESC comes after the AT is written. Before: the AT
+// took that answer as its own, each command of the opening read the one before's answer (the
+// service centre misread) and a refused piece took the last one's OK.
+TEST_F(E2ePairing, TheAnswerToTheOpeningsEscapeIsNoCommandsAnswer)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    // A few rounds: whether the modem is still in its entry depends on how far the cut-off
+    // piece got.
+    constexpr int Rounds = 3;
+    for (int round = 1; round <= Rounds; ++round) {
+        ASSERT_TRUE(Sim.SetMode(1, "stall cmgs"));
+        const size_t announced = Commands(1).size();
+        EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "Left in its entry"));
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<std::string> commands = Commands(1);
+            for (size_t i = announced; i < commands.size(); ++i) {
+                if (commands[i].rfind("AT+CMGS=", 0) == 0) return true;
+            }
+            return false;
+        }, 20000));
+        EXPECT_EQ(1, host->CloseSms(0));
+        ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000, round));
+        ASSERT_TRUE(Sim.SetMode(1, "slow 300"));
+
+        ASSERT_EQ(1, host->OpenSms(0));
+        EXPECT_EQ(0, host.Count("Test AT Cmd Fail"));
+        const std::vector<std::string> log = host.Log();
+        EXPECT_EQ(round + 1, host.Count("Message Center = 4915551234567 ")) << ::testing::PrintToString(log);
+        int closed = -1;
+        for (int i = 0; i < round; ++i) closed = FindLine(log, "ClosePort 0 ", closed + 1);
+        const int model = FindLine(log, "WRITE: AT+CGMM", closed);
+        ASSERT_GE(model, 0);
+        ASSERT_LT(model + 1, static_cast<int>(log.size()));
+        EXPECT_EQ("READ: ModemSim | OK | ", log[model + 1]) << "round " << round;
+    }
+    ASSERT_TRUE(Sim.SetMode(1, "slow 300 cms 500"));
+    EXPECT_EQ((std::vector<std::string>{"Fail"}), SendAll(host, {"Refused after it"}, 30000));
+}
+
 }  // namespace
