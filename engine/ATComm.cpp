@@ -370,6 +370,7 @@ void ATComm::CloseSlotLocked(int32_t port)
     const bool gone = modem->DeviceGone();
     modem->Close();
     slot.Port.store(nullptr);
+    slot.GraceEndsMs.store(0);
     if (gone)
         slot.Ledger.Reset();
     else

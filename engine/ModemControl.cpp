@@ -344,7 +344,9 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         const bool outOfTime = fast ? Platform::MonotonicMs() >= deadline : polls >= allowed;
         if (pollLimit != Unlimited && outOfTime) {
             const bool promptOwed = kind == AnswerLedger::Kind::Piece && !ownPrompt;
-            slot.Ledger.Unanswered(begun, promptOwed ? Platform::MonotonicMs() + PromptGraceMs : 0);
+            const uint64_t graceEnds = promptOwed ? Platform::MonotonicMs() + PromptGraceMs : 0;
+            slot.Ledger.Unanswered(begun, graceEnds);
+            if (promptOwed) slot.GraceEndsMs.store(graceEnds);
             how = WaitEnd::OutOfTime;
             break;
         }
@@ -377,12 +379,26 @@ bool ATComm::SendOneItem(int32_t worker)
     SendItem item;
     {
         LockHolder hold(EngineLock);
-        auto next = SendQueue.begin();
-        while (next != SendQueue.end() && !(ValidPort(next->Port) && Serves(worker, next->Port))) {
+        // The first piece that the worker serves, of a port whose owed prompt's grace has
+        // ended: a port's grace holds up only that port, whose pieces keep their order. When
+        // every such piece waits for a grace, the first of them.
+        const uint64_t now = Platform::MonotonicMs();
+        auto next = SendQueue.end();
+        auto waiting = SendQueue.end();
+        for (auto it = SendQueue.begin(); it != SendQueue.end(); ++it) {
             // A piece of a port number out of range is dropped by whoever comes to it first.
-            if (!ValidPort(next->Port)) break;
-            ++next;
+            if (!ValidPort(it->Port)) {
+                next = it;
+                break;
+            }
+            if (!Serves(worker, it->Port)) continue;
+            if (PortTable[it->Port].GraceEndsMs.load() <= now) {
+                next = it;
+                break;
+            }
+            if (waiting == SendQueue.end()) waiting = it;
         }
+        if (next == SendQueue.end()) next = waiting;
         if (next == SendQueue.end()) return false;
         item = std::move(*next);
         SendQueue.erase(next);
@@ -428,14 +444,20 @@ bool ATComm::SendTakenItem(SendItem& item, bool& pduWritten)
     int32_t outcome = OutcomeQueue::NoAnswer;
     int32_t cause = 0;
     // A piece once begun is written whole; only the shutdown, a device gone or a line that
-    // takes nothing ends its writes, and then the modem has at most part of the piece,
-    // which it cannot have sent. Fast pacing writes the PDU only
+    // takes nothing (after a close) ends its writes, and then the modem has at most part of
+    // the piece, which it cannot have sent. Fast pacing writes the PDU only
     // once the modem has prompted for it, as every peer does; a modem that gives no prompt
     // gets ESC and the piece counts as unanswered.
     WaitStages stages;
     WaitEnd end = WaitEnd::Stopped;
     bool sent = false;
     bool written = WriteFirst(item.Port, command, true);
+    if (!written && !modem->DeviceGone() && GiveUpFor(item.Port)()) {
+        // A close or the shutdown before the piece's AT+CMGS was written whole: no text entry
+        // was opened for it, as for a piece that the close takes from the queue.
+        EndPiece(item, OutcomeQueue::Dropped);
+        return false;
+    }
     if (written && FastPacing.load()) {
         stages.UntilPrompt = true;
         sent = ResponseWait(item.Port, answer, PromptWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
@@ -455,9 +477,13 @@ bool ATComm::SendTakenItem(SendItem& item, bool& pduWritten)
         outcome = PieceOutcome(sent, end, answer, cause);
     } else if (modem->DeviceGone()) {
         outcome = OutcomeQueue::DeviceGone;
+    } else if (written) {
+        // The PDU's write ended by the shutdown, or by a line that took nothing for long: the
+        // modem has part of it at most, which it cannot send.
+        outcome = OutcomeQueue::NoAnswer;
     } else if (GiveUpFor(item.Port)()) {
-        // A close or the shutdown before the PDU was written whole: nothing was sent.
-        outcome = OutcomeQueue::Dropped;
+        // Fast pacing: a close or the shutdown ended the wait for the prompt.
+        outcome = OutcomeQueue::CutOff;
     }
     if (outcome == OutcomeQueue::Sent) {
         log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());

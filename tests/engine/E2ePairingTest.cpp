@@ -279,7 +279,9 @@ TEST_F(E2ePairing, APromptThatComesLateWithinTheGraceGetsAnEscape)
     MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));
-    ASSERT_TRUE(Sim.SetMode(1, "slow 6000"));
+    // The prompt comes after the wait for it (fast pacing: 5 s; classic: the 3 s bound) and
+    // before the debt's own bound (two send bounds) has passed.
+    ASSERT_TRUE(Sim.SetMode(1, "slow 5500"));
     EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "Late prompt"));
     EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "After it"));
     ASSERT_TRUE(host.WaitForLog("READ: > ", 30000, 1, true));
