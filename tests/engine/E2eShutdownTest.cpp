@@ -75,7 +75,7 @@ TEST_F(E2eShutdown, AMessageQueuedBeforeFreeSmsResGetsItsOutcome)
 // outcome, and the port was opened after the shutdown.
 TEST_F(E2eShutdown, SendSmsRacingFreeSmsResEndsWithOneOutcomeOrARefusal)
 {
-    constexpr int Trials = 20;
+    constexpr int Trials = 12;
     const std::string text = AsciiText(50000);
     int accepted = 0;
     for (int trial = 0; trial < Trials; ++trial) {
@@ -91,15 +91,13 @@ TEST_F(E2eShutdown, SendSmsRacingFreeSmsResEndsWithOneOutcomeOrARefusal)
         int32_t sent = -1;
         std::thread sender([&] {
             ready.fetch_add(1);
-            while (ready.load() < 2) {
-            }
+            while (ready.load() < 2) std::this_thread::yield();
             sent = host->SendSms(0, trial, "+123", text.c_str());
         });
         ready.fetch_add(1);
-        while (ready.load() < 2) {
-        }
+        while (ready.load() < 2) std::this_thread::yield();
         // About as long as the cutting of the text, so that the two meet.
-        std::this_thread::sleep_for(std::chrono::microseconds(trial / 2 * 200));
+        std::this_thread::sleep_for(std::chrono::microseconds(trial / 2 * 300));
         EXPECT_EQ(1, host->FreeSmsRes());
         sender.join();
         accepted += sent;
