@@ -223,9 +223,12 @@ TEST_F(SerialPortErrors, FailingCommEventWaitsKeepTheInputReadUnlessTheDeviceIsG
         ASSERT_TRUE(WaitForLine(modem, "OK", 10000));
         SerialTest::TraceWatch trace;
         WaitsFail.store(row.Code);
-        // Ends the wait outstanding now; every later one fails.
+        // Ends the wait outstanding now, if an event of the AT (its output drained) has not
+        // ended it already; every later one fails. A gone device may so end before the RING
+        // is read: only a port that stays must read it.
         ASSERT_TRUE(sim.Command("say 1 RING"));
-        EXPECT_TRUE(WaitForLine(modem, "RING", 10000));
+        if (!row.Gone)
+            EXPECT_TRUE(WaitForLine(modem, "RING", 10000));
         if (row.Gone) {
             const uint64_t end = Platform::MonotonicMs() + 5000;
             while (!modem.DeviceGone() && Platform::MonotonicMs() < end)
