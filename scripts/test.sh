@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of the project on a fresh Debian 12 machine: installs what is missing,
-# then configures, builds and runs CTest for each preset (native, both sanitizers, the 64-
-# and 32-bit DLL under Wine, and the fuzz targets for 30 s each, last, when the builds are
-# done). Usage: scripts/test.sh [preset...]
+# then configures, builds and runs CTest for each preset (the 64- and 32-bit DLL under
+# Wine, native, both sanitizers, and the fuzz targets for 30 s each, last, when the builds
+# are done). Usage: scripts/test.sh [preset...]
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,7 +12,9 @@ cd "$top"
 
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
-  presets=(linux linux-asan linux-tsan win64 win32 fuzz)
+  # The Wine suites go first: their tests share the prefix's COM links and so run one at a
+  # time, the longest stretch of the run, which the other builds and suites then overlap.
+  presets=(win64 win32 linux linux-asan linux-tsan fuzz)
 fi
 
 jobs=$(nproc)
