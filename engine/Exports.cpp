@@ -175,4 +175,9 @@ int32_t MORVIK_CALL GetSmsLostOutcomes(void)
     }
 }
 
+// Received messages and delivery reports: nothing is received yet.
+int32_t MORVIK_CALL GetSmsReceived(int32_t*, char*, int32_t, char*, int32_t, char*, int32_t) { return 0; }
+
+int32_t MORVIK_CALL GetSmsReport(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, char*, int32_t) { return 0; }
+
 }  // extern "C"
