@@ -24,6 +24,9 @@ constexpr int32_t Unlimited = -1;
 constexpr int32_t PromptWaitSeconds = 5;
 // How long after a piece's wait has run out its prompt may still come.
 constexpr uint64_t PromptGraceMs = 5000;
+// How long an exchange waits for a line begun to end, with receiving on: a PDU line of 350
+// characters takes about 365 ms at 9600 bit/s.
+constexpr uint32_t LineEndWaitMs = 500;
 constexpr int TerminatorCR = 0;
 constexpr int TerminatorCtrlZ = 1;
 
@@ -151,7 +154,9 @@ bool ATComm::WriteFirst(int32_t port, const char* command)
     PortSlot& slot = PortTable[port];
     ModemPort* modem = slot.Port.load();
     // Whatever is still unread answers no command of the new exchange: it goes to the log
-    // and settles what earlier commands owe, and is then dropped.
+    // and settles what earlier commands owe, and is then dropped. A line of the modem's own
+    // that is still coming (a delivery's PDU) is let end first, with receiving on.
+    if (slot.Receiver.Active()) modem->AwaitLineEnd(LineEndWaitMs);
     const ModemPort::Unread unread = modem->TakeUnread();
     std::string text;
     for (const std::string& line : unread.Lines) {

@@ -148,5 +148,20 @@ int32_t ModemPort::PortNumber() const
 void ModemPort::OnByte(uint8_t byte, int32_t)
 {
     Lines.OnByte(byte);
-    if (byte == '\n' && LineSignal) LineSignal->Set();
+    if (byte == '\n') {
+        LineBegun.store(false);
+        if (LineSignal) LineSignal->Set();
+    } else if (byte != '\r') {
+        LineBegun.store(true);
+    }
+}
+
+bool ModemPort::AwaitLineEnd(uint32_t milliseconds)
+{
+    const uint64_t deadline = Platform::MonotonicMs() + milliseconds;
+    while (LineBegun.load()) {
+        if (Platform::MonotonicMs() >= deadline) return false;
+        Platform::SleepMs(5);
+    }
+    return true;
 }

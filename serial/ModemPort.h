@@ -46,6 +46,10 @@ public:
     // Fast pacing: a write hands its next chunk over the moment the driver has written the
     // one before, instead of pausing 100 ms whenever the driver is busy. Off by default.
     void SetFastPacing(bool fast);
+    // Waits, at most milliseconds, while a received line has begun and not ended (so that a
+    // line of the modem's own is not cut by an exchange that drops what is unread); true
+    // when no line is begun.
+    bool AwaitLineEnd(uint32_t milliseconds);
     // A flag set at the end of every received line (for a worker that sleeps until an
     // unsolicited line comes). Set before Open, as the event thread reads it.
     void SetLineSignal(std::shared_ptr<ThreadFlag> signal) { LineSignal = std::move(signal); }
@@ -77,6 +81,7 @@ private:
     ReceivedLines Lines;
     std::atomic<bool> FastPacing{false};
     std::shared_ptr<ThreadFlag> LineSignal;
+    std::atomic<bool> LineBegun{false};
     // Declared last, so that it is destroyed first: its event thread ends before the
     // splitter and the queue it feeds go.
     std::unique_ptr<SerialPort> Driver;
