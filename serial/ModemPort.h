@@ -36,6 +36,10 @@ public:
     // False when the text and its terminator could not all be handed to the driver (given up,
     // the device gone, the driver stuck): the modem then has only part of it, or none.
     bool WriteCommand(const char* text, int32_t terminator, const GiveUp& giveUp = GiveUp());
+    // The same for a text that must reach the modem whole once begun (a piece): stop ends
+    // it at once, giveUp only once the line has taken nothing for StallLimitMs (a line
+    // that stopped taking output), never while the line takes it, however slowly.
+    bool WriteWhole(const char* text, int32_t terminator, const GiveUp& stop, const GiveUp& giveUp);
     // Writes ESC (byte 27) alone: ends a text entry that the modem may still be in.
     bool WriteEscape(const GiveUp& giveUp = GiveUp());
 
@@ -67,6 +71,9 @@ public:
     // How long one chunk may find the driver busy before the command is given up: well
     // above the driver's own bound for writing a chunk (1000 ms per byte plus 1000 ms).
     static constexpr uint64_t BusyLimitMs = 30000;
+    // How long a chunk of a whole write may find the driver busy before a give-up counts:
+    // the driver takes a chunk of a line that flows within a few pauses.
+    static constexpr uint64_t StallLimitMs = 2000;
     static constexpr int32_t CtrlZ = 1;
     static constexpr const char* Prompt = ReceivedLines::Prompt;
 
@@ -76,7 +83,8 @@ private:
 
     // Called by the driver's event thread for every byte read.
     void OnByte(uint8_t byte, int32_t comNumber) override;
-    bool WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp);
+    bool Write(const char* text, int32_t terminator, const GiveUp& stop, const GiveUp& giveUpWhenStalled);
+    bool WriteChunk(const char* bytes, int32_t count, const GiveUp& stop, const GiveUp& giveUpWhenStalled);
 
     ReceivedLines Lines;
     std::atomic<bool> FastPacing{false};
