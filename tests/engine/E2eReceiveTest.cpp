@@ -175,6 +175,37 @@ TEST_F(E2eReceive, AReportMatchedToItsTag)
     EXPECT_EQ(65, status);
 }
 
+TEST_F(E2eReceive, ClearedMessagesAndBadValues)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE, Receiving({"Enabled=1", "PollSeconds=ten", "MaxWaiting=0", "Reports=2"}));
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Deliver(HowAreYou));
+    ASSERT_TRUE(Deliver(Stop));
+    // The size first, with no text buffer at all: the message stays.
+    ASSERT_TRUE(WaitUntil([&] { return host->GetSmsReceived(nullptr, nullptr, 0, nullptr, 0, nullptr, 0) == -13; },
+                          30000));
+    // A pointer without its size, a size without its pointer: refused, nothing taken.
+    char text[64];
+    EXPECT_EQ(0, host->GetSmsReceived(nullptr, nullptr, 5, text, sizeof text, nullptr, 0));
+    EXPECT_EQ(0, host->GetSmsReceived(nullptr, nullptr, 0, text, -1, nullptr, 0));
+    ASSERT_TRUE(WaitUntil([&] { return host.Dir().LogLines().size() > 0 && FindLine(host.Dir().LogLines(),
+                              "Receive port:0 slot:-1 from:Morvik at:2026-06-30T23:59:59+05:30 [STOP]") != -1; },
+                          30000));
+    EXPECT_EQ(1, host->ClearSmsRecvBuf(0));
+    EXPECT_EQ(0, Take(host).Result);
+    const std::vector<std::string> log = host.Dir().LogLines();
+    for (const char* line : {"[Receive] PollSeconds=ten is not a number from 1 to 86400: 30 holds",
+                             "[Receive] MaxWaiting=0 is not a number from 1 to 10000: 100 holds",
+                             "[Receive] Reports=2 is not a number from 0 to 1: 0 holds"})
+        EXPECT_NE(-1, FindLine(log, line)) << line;
+    // Reports=2 kept the default: the pieces ask for no report.
+    ASSERT_EQ(1, host->SendSms(0, 1, "+4917012345", "plain"));
+    int32_t outcome = 0, tag = 0;
+    ASSERT_TRUE(WaitForOutcome(host, outcome, tag));
+    EXPECT_EQ("0011", Messages(1).at(0).pdu.substr(0, 4));
+}
+
 TEST_F(E2eReceive, NoSectionNoReceivingCommand)
 {
     MorvikHost host(MORVIK_LIBRARY_FILE);
