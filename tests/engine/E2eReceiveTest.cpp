@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EngineMode.h"
+#include "HostPlatform.h"
 #include "SimFixture.h"
 
 namespace {
@@ -18,6 +19,8 @@ const char* const Parts[] = {
     "0791947122723033400D91945111325476F8000062214281035040120500032A0301A8E5341B544EBBE72C10",
     "0791947122723033400D91945111325476F8000062214281036040120500032A0302A8E5341BA4BF97D32C10",
     "0791947122723033400D91945111325476F8000062214281037040110500032A0303A8E5341B449697D32E"};
+const char* const Ucs2 =
+    "0791947122723033000C9144770009103200086221428103500018004800690020D83DDE000020041F04400438043204350442";
 // A status report without service centre: "00", first octet 06, then TP-MR and the rest.
 std::string ReportFor(int reference, const char* status = "00")
 {
@@ -204,6 +207,27 @@ TEST_F(E2eReceive, ClearedMessagesAndBadValues)
     int32_t outcome = 0, tag = 0;
     ASSERT_TRUE(WaitForOutcome(host, outcome, tag));
     EXPECT_EQ("0011", Messages(1).at(0).pdu.substr(0, 4));
+}
+
+// UTF-8 where the code page is (Linux); else what the code page lacks is '?', and the
+// trace log says so.
+TEST_F(E2eReceive, TextInTheHostsCodePage)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE, Receiving());
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Deliver(Ucs2));
+    const Received got = Next(host);
+    EXPECT_EQ("+447700900123", got.Sender);
+    if (HostPlatform::AnsiCodePageIsUtf8()) {
+        EXPECT_EQ("Hi \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", got.Text);
+    } else {
+        EXPECT_EQ("Hi ? ??????", got.Text);
+        bool traced = false;
+        for (const std::string& line : host.Dir().LogLines())
+            traced = traced || line.find("GetSmsReceived port:0 from:+447700900123: 7 characters are not in code page") == 0;
+        EXPECT_TRUE(traced);
+    }
 }
 
 TEST_F(E2eReceive, NoSectionNoReceivingCommand)
