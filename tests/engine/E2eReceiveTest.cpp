@@ -1,9 +1,14 @@
 // Receiving with [Receive] Enabled=1, through the library as a host loads it, against the
 // simulator: direct deliveries and indications that come in the middle of a send exchange
-// (in either pacing), parts out of order, a PDU that does not decode, a status report tied
-// to its message's tag, a host buffer too small; and no receiving command with the section
-// missing.
+// (in either pacing), messages stored before the opening and kept on the modem until a host
+// takes them, a full queue, parts out of order, a PDU that does not decode, a status report
+// tied to its message's tag, a host buffer too small; and no receiving command with the
+// section missing.
+#include <chrono>
+#include <cstring>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineMode.h"
@@ -37,6 +42,17 @@ struct Received {
 
 class E2eReceive : public SimFixture {
 protected:
+    // The receiving side of the modem as at its power-on, with indications taken.
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        ASSERT_TRUE(Sim.EmptyStorage(1));
+        ASSERT_TRUE(Sim.SetStorageError(1, false));
+        ASSERT_TRUE(Sim.AcceptCnmi(1, "all"));
+        ASSERT_TRUE(Sim.SetUnsolicited(1, "idle"));
+        ASSERT_TRUE(Sim.SetReports(1, 200, 0));
+    }
+
     static HostDir::Settings Receiving(std::vector<std::string> lines = {"Enabled=1"})
     {
         HostDir::Settings settings;
@@ -85,36 +101,119 @@ TEST_F(E2eReceive, DeliveriesAndIndicationsWithinSendExchanges)
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));
     EXPECT_EQ(0, Take(host).Result);
-    // The answers to the pieces come 1.5 s after their PDUs: the unsolicited lines said
-    // meanwhile come between the PDU and its +CMGS and OK.
+    // Indications go out at once, also between a piece's prompt and its answer, which
+    // comes 1.5 s after the PDU.
+    ASSERT_TRUE(Sim.SetUnsolicited(1, "now"));
     ASSERT_TRUE(Sim.Command("answers 1 late:1500 late:1500 late:1500"));
     ASSERT_EQ(1, host->SendSms(0, 5, "+4917012345", AsciiText(150).c_str()));
     ASSERT_TRUE(WaitForMessages(1, 1, 30000));
+    SimDelivery parts;
+    parts.from = "+4915112345678";
+    parts.text = "Drei Teile, die in anderer Reihenfolge ankommen: der dritte, der erste, dann der zweite.";
+    parts.parts = 3;
+    parts.order = {3, 1, 2};
+    ASSERT_EQ(3, Sim.Deliver(1, parts));
+    // A direct delivery and an indication repeated by the modem.
     ASSERT_TRUE(Deliver(HowAreYou));
+    SimDelivery repeated;
+    repeated.from = "Shop";
+    repeated.text = "STOP";
+    repeated.fault = "repeat";
+    ASSERT_EQ(1, Sim.Deliver(1, repeated));
     ASSERT_TRUE(WaitForMessages(1, 2, 30000));
-    // An indication of a slot that this modem cannot read: a trace line, the port goes on.
-    ASSERT_TRUE(Sim.Command("say 1 +CMTI: \"SM\",7"));
-    ASSERT_TRUE(Deliver(Stop));
+    // An indication of an empty slot: a trace line, the port goes on.
+    ASSERT_TRUE(Sim.Command("say 1 +CMTI: \"SM\",27"));
     int32_t outcome = 0, tag = 0;
     ASSERT_TRUE(WaitForOutcome(host, outcome, tag));
     EXPECT_EQ(5, tag);
     EXPECT_EQ(MORVIK_OUTCOME_SENT, outcome);
 
-    Received first = Next(host);
-    EXPECT_EQ(1, first.Result);
-    EXPECT_EQ(0, first.Port);
-    EXPECT_EQ("+31641600986", first.Sender);
-    EXPECT_EQ("How are you?", first.Text);
-    EXPECT_EQ("2002-08-26T19:37:41+00:00", first.SentAt);
-    Received second = Next(host);
-    EXPECT_EQ("Morvik", second.Sender);
-    EXPECT_EQ("STOP", second.Text);
-    EXPECT_EQ("2026-06-30T23:59:59+05:30", second.SentAt);
+    std::map<std::string, Received> got;
+    for (int i = 0; i < 3; ++i) {
+        const Received message = Next(host);
+        got[message.Sender] = message;
+    }
     EXPECT_EQ(0, Take(host).Result);
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ("How are you?", got["+31641600986"].Text);
+    EXPECT_EQ("2002-08-26T19:37:41+00:00", got["+31641600986"].SentAt);
+    EXPECT_EQ(parts.text, got["+4915112345678"].Text);
+    EXPECT_EQ("2026-01-02T03:04:05+01:00", got["+4915112345678"].SentAt);
+    EXPECT_EQ("STOP", got["Shop"].Text);
+    // What the host took is deleted from the modem.
+    EXPECT_TRUE(WaitUntil([&] { return Sim.StoredIndexes(1).empty(); }, 30000));
 
+    // Deletions go before reads: the empty slot is read last.
+    EXPECT_TRUE(WaitUntil([&] { return FindLine(host.Dir().LogLines(), "Receive port:0 slot:27 is empty") != -1; },
+                          30000))
+        << "the empty slot left no trace";
     const std::vector<std::string> log = host.Dir().LogLines();
-    EXPECT_NE(-1, FindLine(log, "Receive port:0 slot:7 could not be read")) << "the unread slot left no trace";
+    bool repeat = false;
+    for (const std::string& line : log) repeat = repeat || line.find("indicated again") != std::string::npos;
+    EXPECT_TRUE(repeat);
     EXPECT_NE(-1, FindLine(log, "Send Msg +4917012345 [" + AsciiText(150).substr(140) + "] Success"));
+}
+
+// The host takes nothing before the unload: the messages stay on the modem, and the next
+// load's opening hands them over (and only then are they deleted).
+TEST_F(E2eReceive, StoredBeforeTheOpeningAndKeptUntilTaken)
+{
+    SimDelivery first, second;
+    first.from = "01511234567";
+    first.text = "Vor dem Öffnen";
+    second.from = "+447700900123";
+    second.text = "Hi \xF0\x9F\x98\x80";
+    ASSERT_TRUE(Sim.EmptyStorage(1));
+    ASSERT_TRUE(Sim.AcceptCnmi(1, "none"));
+    ASSERT_EQ(1, Sim.Deliver(1, first));
+    ASSERT_EQ(1, Sim.Deliver(1, second));
+    ASSERT_TRUE(Sim.AcceptCnmi(1, "all"));
+    {
+        MorvikHost host(MORVIK_LIBRARY_FILE, Receiving());
+        ASSERT_TRUE(host.Loaded()) << host.LoadError();
+        ASSERT_EQ(1, host->OpenSms(0));
+        int32_t size = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (size = host->GetSmsReceived(nullptr, nullptr, 0, nullptr, 0, nullptr, 0)) < 0; },
+                              30000));
+    }
+    EXPECT_EQ(2u, Sim.StoredIndexes(1).size());
+    MorvikHost host(MORVIK_LIBRARY_FILE, Receiving());
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    const Received one = Next(host), two = Next(host);
+    EXPECT_EQ("01511234567", one.Sender);
+    EXPECT_EQ(HostPlatform::AnsiCodePageIsUtf8() ? first.text : "Vor dem \xD6ffnen", one.Text);
+    EXPECT_EQ("+447700900123", two.Sender);
+    EXPECT_TRUE(WaitUntil([&] { return Sim.StoredIndexes(1).empty(); }, 30000));
+}
+
+// With two messages waiting for the host, the third stays on the modem until the host takes
+// one; a broken one comes as its hexadecimal PDU.
+TEST_F(E2eReceive, AFullQueueLeavesTheRestOnTheModem)
+{
+    ASSERT_TRUE(Sim.EmptyStorage(1));
+    MorvikHost host(MORVIK_LIBRARY_FILE, Receiving({"Enabled=1", "MaxWaiting=2"}));
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    for (const char* text : {"eins", "zwei", "drei"}) {
+        SimDelivery message;
+        message.text = text;
+        message.fault = std::string(text) == "drei" ? "broken" : "";
+        ASSERT_EQ(1, Sim.Deliver(1, message));
+    }
+    // Two read, the third indicated but left.
+    ASSERT_TRUE(WaitUntil([&] { return host.Dir().LogLines().size() > 0 &&
+                                       FindLine(host.Dir().LogLines(), "Receive port:0: +CMTI: \"SM\",3") != -1; },
+                          30000));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const std::string& command : Commands(1)) EXPECT_NE("AT+CMGR=3", command);
+    EXPECT_EQ("eins", Next(host).Text);
+    EXPECT_EQ("zwei", Next(host).Text);
+    const Received broken = Next(host);
+    EXPECT_EQ("", broken.Sender);
+    EXPECT_FALSE(broken.Text.empty());
+    EXPECT_EQ(std::string::npos, broken.Text.find_first_not_of("0123456789ABCDEF")) << broken.Text;
+    EXPECT_TRUE(WaitUntil([&] { return Sim.StoredIndexes(1).empty(); }, 30000));
 }
 
 TEST_F(E2eReceive, PartsOutOfOrderABrokenPduAndASmallBuffer)
@@ -147,6 +246,7 @@ TEST_F(E2eReceive, PartsOutOfOrderABrokenPduAndASmallBuffer)
 
 TEST_F(E2eReceive, AReportMatchedToItsTag)
 {
+    ASSERT_TRUE(Sim.SetReports(1, 100, 0));
     MorvikHost host(MORVIK_LIBRARY_FILE, Receiving({"Enabled=1", "Reports=1"}));
     ASSERT_TRUE(host.Loaded()) << host.LoadError();
     ASSERT_EQ(1, host->OpenSms(0));
@@ -158,18 +258,20 @@ TEST_F(E2eReceive, AReportMatchedToItsTag)
     ASSERT_EQ(2u, sent.size());
     // TP-SRR in the first octet, nothing else changed.
     EXPECT_EQ("0031", sent[0].pdu.substr(0, 4));
-    ASSERT_TRUE(Deliver(ReportFor(sent[1].ref), "+CDS: "));
-    ASSERT_TRUE(Deliver(ReportFor(sent[1].ref + 100, "41"), "+CDS: "));
     int32_t port = -1, piece = -1, pieces = -1, status = -1;
     char doneAt[32] = "";
-    ASSERT_TRUE(WaitUntil([&] { return host->GetSmsReport(&port, &tag, &piece, &pieces, &status, doneAt, sizeof doneAt) == 1; },
-                          30000));
-    EXPECT_EQ(0, port);
-    EXPECT_EQ(71, tag);
-    EXPECT_EQ(2, piece);
-    EXPECT_EQ(2, pieces);
-    EXPECT_EQ(0, status);
-    EXPECT_STREQ("2026-01-02T03:04:06-05:00", doneAt);
+    for (int32_t expected = 1; expected <= 2; ++expected) {
+        ASSERT_TRUE(WaitUntil([&] { return host->GetSmsReport(&port, &tag, &piece, &pieces, &status, doneAt,
+                                                               sizeof doneAt) == 1; }, 30000));
+        EXPECT_EQ(0, port);
+        EXPECT_EQ(71, tag);
+        EXPECT_EQ(expected, piece);
+        EXPECT_EQ(2, pieces);
+        EXPECT_EQ(0, status);
+        EXPECT_EQ(25u, std::strlen(doneAt)) << doneAt;
+    }
+    // A report for no piece the library knows.
+    ASSERT_TRUE(Deliver(ReportFor(sent[1].ref + 100, "41"), "+CDS: "));
     ASSERT_TRUE(WaitUntil([&] { return host->GetSmsReport(&port, &tag, &piece, &pieces, &status, nullptr, 0) == 1; },
                           30000));
     EXPECT_EQ(0, tag);
