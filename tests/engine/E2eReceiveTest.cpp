@@ -182,7 +182,7 @@ TEST_F(E2eReceive, StoredBeforeTheOpeningAndKeptUntilTaken)
     ASSERT_EQ(1, host->OpenSms(0));
     const Received one = Next(host), two = Next(host);
     EXPECT_EQ("01511234567", one.Sender);
-    EXPECT_EQ(HostPlatform::AnsiCodePageIsUtf8() ? first.text : "Vor dem \xD6ffnen", one.Text);
+    EXPECT_EQ(HostPlatform::AnsiCodePageIsUtf8() ? first.text : "Vor dem \xD6" "ffnen", one.Text);
     EXPECT_EQ("+447700900123", two.Sender);
     EXPECT_TRUE(WaitUntil([&] { return Sim.StoredIndexes(1).empty(); }, 30000));
 }
