@@ -16,8 +16,8 @@ class ModemPort;
 // closing. So a ModemPort is never closed or destroyed while another thread talks to it,
 // and two exchanges never share a port (they would take each other's answer lines).
 // Closing counts the threads waiting to close the port: a running exchange sees it at its
-// next poll and ends, so a closer waits about 100 ms at most, never behind a whole 60 s
-// send wait. Port is read without the lock only to test whether the port is open.
+// next poll and ends, so a closer waits about 100 ms, never behind a whole 60 s send wait;
+// only a piece's writes, once begun, are finished first (a classic PDU takes seconds). Port is read without the lock only to test whether the port is open.
 // CloseRequests counts this port's entries in the engine's close queue (changed under the
 // engine's lock): a write that waits for a busy line gives up when one comes.
 // Ledger pairs answers with commands, Receiver is the port's receiving side ([Receive]
