@@ -86,6 +86,15 @@ static class MorvikTest
         Expect(0, Sms.GetSmsLostOutcomes(), "GetSmsLostOutcomes");
         Expect("none", OutcomeNow(), "GetSmsOutcome once the outcome was read");
 
+        // Receiving is off (no [Receive] section): nothing comes, and nothing is written.
+        int receivedPort = -1, reportPort = -1, tag, piece, reportPieces, status;
+        var sender = new StringBuilder(64);
+        var received = new StringBuilder(1024);
+        var sentAt = new StringBuilder(32);
+        Expect(0, Sms.GetSmsReceived(out receivedPort, sender, sender.Capacity, received, received.Capacity, sentAt, sentAt.Capacity), "GetSmsReceived, receiving off");
+        Expect(0, Sms.GetSmsReceived(out receivedPort, null, 0, null, 0, null, 0), "GetSmsReceived without buffers");
+        Expect(0, Sms.GetSmsReport(out reportPort, out tag, out piece, out reportPieces, out status, sentAt, sentAt.Capacity), "GetSmsReport, receiving off");
+
         Expect(1, Sms.SetSmsNationalMode(0), "SetSmsNationalMode(0)");
         Expect(1, Sms.SendSms(0, 0, "0301234567", "Hi"), "SendSms, national");
         pieces = WaitForMessages(record, start, 3);

@@ -125,7 +125,10 @@ const
   LongText: AnsiString = 'Hello from Pascal: this text is longer than seventy bytes and leaves as two SMS.';
 var
   Numbers, Texts, Types: array[0..3] of AnsiString;
-  Got: Integer;
+  Got, Piece, Status: Integer;
+  Sender: array[0..63] of AnsiChar;
+  Received: array[0..1023] of AnsiChar;
+  SentAt: array[0..31] of AnsiChar;
 begin
   Passed := 0;
   Failed := 0;
@@ -157,6 +160,12 @@ begin
   Expect(-1, GetSmsPending(32), 'GetSmsPending(32)');
   Expect(0, GetSmsLostOutcomes, 'GetSmsLostOutcomes');
   Expect(0, GetSmsOutcome(Port, Tag, Outcome, Sent, Pieces, Cause), 'GetSmsOutcome once the outcome was read');
+
+  { Receiving is off (no [Receive] section): nothing comes. }
+  Expect(0, GetSmsReceived(Port, @Sender[0], SizeOf(Sender), @Received[0], SizeOf(Received), @SentAt[0], SizeOf(SentAt)),
+         'GetSmsReceived, receiving off');
+  Expect(0, GetSmsReceived(Port, nil, 0, nil, 0, nil, 0), 'GetSmsReceived without buffers');
+  Expect(0, GetSmsReport(Port, Tag, Piece, Pieces, Status, @SentAt[0], SizeOf(SentAt)), 'GetSmsReport, receiving off');
 
   Expect(1, SetSmsNationalMode(0), 'SetSmsNationalMode(0)');
   Expect(1, SendSms(0, 0, '0301234567', 'Hi'), 'SendSms, national');

@@ -60,6 +60,30 @@ def test_a_refused_message_has_its_cause(sms, sim):
     assert wait_for_outcome(sms) == SmsOutcome(port=0, tag=5, outcome=Outcome.REFUSED, sent=0, pieces=1, cause=500)
 
 
+def test_with_receiving_off_nothing_is_received(sms):
+    assert sms.OpenSms(0) == 1
+    assert (sms.next_received(), sms.next_report()) == (None, None)
+    # The raw functions: each text with its size, or None with 0.
+    port, text = ctypes.c_int32(-1), ctypes.create_string_buffer(16)
+    assert sms.GetSmsReceived(ctypes.byref(port), None, 0, text, len(text), None, 0) == 0
+    assert sms.GetSmsReport(None, None, None, None, None, None, 0) == 0
+
+
+@pytest.mark.parametrize("args, error", [
+    ((None, ctypes.create_string_buffer(8), 9, None, 0, None, 0), r"sender_size 9 is larger than sender's 8 bytes"),
+    ((None, None, 1, None, 0, None, 0), r"sender_size 1 is larger than sender's 0 bytes"),
+    ((None, None, 0, None, -1, None, 0), r"text_size -1 is negative"),
+])
+def test_a_size_beyond_its_buffer_is_refused_before_the_call(sms, args, error):
+    with pytest.raises(ValueError, match=error):
+        sms.GetSmsReceived(*args)
+
+
+def test_a_text_buffer_is_a_ctypes_buffer(sms):
+    with pytest.raises(TypeError, match="create_string_buffer"):
+        sms.GetSmsReport(None, None, None, None, None, b"0123456789", 10)
+
+
 def test_national_mode_reaches_the_pdu(sms, record):
     assert sms.SetSmsNationalMode(0) == 1
     assert sms.SendSms(0, 0, b"0301234567", b"Hi") == 1
@@ -116,7 +140,7 @@ def test_declarations_match_the_header(sms):
     header = open(os.environ["MORVIK_TEST_HEADER"], encoding="utf-8").read()
     prototypes = re.findall(r"MORVIK_API int32_t MORVIK_CALL (\w+)\(([^)]*)\);", header)
     c_types = {"int32_t": ctypes.c_int32, "int32_t*": ctypes.POINTER(ctypes.c_int32), "const char*": ctypes.c_char_p,
-               "void*": ctypes.c_void_p}
+               "char*": ctypes.POINTER(ctypes.c_char), "void*": ctypes.c_void_p}
     declared = {}
     for name, params in prototypes:
         kinds = [] if params.strip() == "void" else [re.sub(r"\s*\w+$", "", p.strip()) for p in params.split(",")]
