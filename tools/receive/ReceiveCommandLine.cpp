@@ -42,7 +42,7 @@ const char* const UsageText =
     "  3  the library was not found or did not load, or it lacks a function\n"
     "  4  a port did not open (code 4: the device is missing or in use)\n"
     "  5  a modem gave no OK to AT (code 6)\n"
-    "  6  another failure (the library did not start)\n"
+    "  6  another failure (the library did not start, standard output failed)\n"
     "\n"
     "Examples:\n"
     "  morvik-receive 0\n"
