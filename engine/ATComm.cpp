@@ -75,6 +75,8 @@ bool ATComm::EngineStart()
         }
     }
     if (!Wake) Wake = ThreadFlag::Create(false);
+    Receive = ReceiveSettings::Read(SettingsPath);
+    Received.SetBound(static_cast<size_t>(Receive.MaxWaiting));
     const int32_t codePage = SettingsFile::ReadInt("Text", "CodePage", 0, SettingsPath.c_str());
     if (!AnsiCodePage::Select(static_cast<uint32_t>(codePage))) {
         TraceLog::Instance().Print("CodePage %d unknown: texts are read in code page %u", static_cast<int>(codePage),
@@ -360,6 +362,7 @@ void ATComm::CloseSlotLocked(int32_t port)
     const bool gone = modem->DeviceGone();
     modem->Close();
     slot.Port.store(nullptr);
+    slot.Receiver.End();
     if (gone)
         slot.Ledger.Reset();
     else
@@ -431,5 +434,7 @@ bool ATComm::ServePass(int32_t worker)
         }
     }
     if (sentOrTried) SendOneItem(worker);
-    return portToClose >= 0 || sentOrTried;
+    // Between pieces: at most one exchange of the receiving side.
+    const bool received = ShuttingDown.load() == 0 && ReceiveStep(worker);
+    return portToClose >= 0 || sentOrTried || received;
 }

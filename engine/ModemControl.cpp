@@ -9,6 +9,7 @@
 #include "engine/ATComm.h"
 #include "engine/AnswerLedger.h"
 #include "engine/EngineLimits.h"
+#include "engine/StatusReportRequest.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
 #include "support/SettingsFile.h"
@@ -99,6 +100,8 @@ int32_t ATComm::OpenPort(int32_t port)
             return 0;
         }
         modem->SetFastPacing(FastPacing.load());
+        // Fast pacing: an idle worker wakes for the line of an indication.
+        if (Receive.Enabled && FastPacing.load()) modem->SetLineSignal(WakeFlagOf(port));
         slot.Port.store(modem);
     }
 
@@ -119,6 +122,7 @@ int32_t ATComm::OpenPort(int32_t port)
     modem->WriteEscape(GiveUpFor(port));
     Platform::SleepMs(PollPauseMs);
 
+    if (Receive.Enabled) slot.Receiver.End();
     if (!TestAT(port)) {
         log.Print("Test AT Cmd Fail");
         LastError.store(6);
@@ -136,6 +140,7 @@ int32_t ATComm::OpenPort(int32_t port)
         WriteFirst(port, command);
         ResponseWait(port, answer, 0);
     }
+    BeginReceiving(port);
     log.Print("Open Port %d Success ", port);
     return 1;
 }
@@ -150,6 +155,7 @@ bool ATComm::WriteFirst(int32_t port, const char* command)
     const ModemPort::Unread unread = modem->TakeUnread();
     std::string text;
     for (const std::string& line : unread.Lines) {
+        if (Unsolicited(port, line)) continue;
         slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
         text += line;
         text += " | ";
@@ -173,7 +179,9 @@ void ATComm::AwaitOwedPrompts(int32_t port)
     std::string text;
     while (slot.Ledger.PromptOwed(Platform::MonotonicMs()) && !giveUp()) {
         const std::string line = modem->TakeLine();
-        if (!line.empty()) {
+        if (!line.empty() && Unsolicited(port, line)) {
+            // Taken by the receiving side: no answer of a command.
+        } else if (!line.empty()) {
             slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
             text += line;
             text += " | ";
@@ -241,7 +249,9 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         if (ShuttingDown.load() != 0 || modem == nullptr || slot.Closing.load() != 0) break;
         if (stages != nullptr && stages->UntilPrompt && slot.CloseRequests.load() != 0) break;
         const std::string line = modem->TakeLine();
-        if (!line.empty()) {
+        if (!line.empty() && Unsolicited(port, line)) {
+            // Taken by the receiving side: neither an answer nor a line of one.
+        } else if (!line.empty()) {
             text += line;
             text += " | ";
             const AnswerLedger::LineKind lineKind = AnswerLedger::Classify(line, fast);
@@ -333,7 +343,8 @@ bool ATComm::SendOneItem(int32_t worker)
 
     TraceLog& log = TraceLog::Instance();
     std::string pdu;
-    if (!EncodePart(item.Phone.c_str(), item.Piece.c_str(), item.Coding, NationalMode.load(), pdu) || pdu.empty()) {
+    if (!EncodePart(item.Phone.c_str(), item.Piece.c_str(), item.Coding, NationalMode.load(), pdu) || pdu.empty() ||
+        (Receive.Reports && !RequestStatusReport(pdu))) {
         log.Print("EncodeSMS port:%d phone:%s msg:%s FAIL!", item.Port, item.Phone.c_str(), item.Piece.c_str());
         LastError.store(7);
         EndPiece(item, OutcomeQueue::NotEncodable);
@@ -375,6 +386,7 @@ bool ATComm::SendOneItem(int32_t worker)
     }
     if (outcome == OutcomeQueue::Sent) {
         log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());
+        if (Receive.Reports) NotePieceReference(item, answer);
     } else {
         LastError.store(5);
         log.Print("Send Msg %s [%s] Fail", item.Phone.c_str(), item.Piece.c_str());

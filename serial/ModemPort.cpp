@@ -5,6 +5,7 @@
 
 #include "serial/SerialPort.h"
 #include "support/Platform.h"
+#include "support/ThreadFlag.h"
 #include "support/TraceLog.h"
 
 ModemPort::ModemPort() : OpenPortNumber(-1) {}
@@ -147,4 +148,5 @@ int32_t ModemPort::PortNumber() const
 void ModemPort::OnByte(uint8_t byte, int32_t)
 {
     Lines.OnByte(byte);
+    if (byte == '\n' && LineSignal) LineSignal->Set();
 }
