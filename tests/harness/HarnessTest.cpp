@@ -55,6 +55,31 @@ TEST(HarnessTest, RecordShowsTheMessageSentThroughTheComPort) {
     EXPECT_EQ(commands[0].text, "AT+CMGS=017");
 }
 
+// A message that SimClient delivers (its text percent-encoded by the client, natively or
+// under Wine) is indicated on the COM port and read back from the modem's storage.
+TEST(HarnessTest, DeliveredMessageIsIndicatedAndReadThroughTheComPort) {
+    SimClient sim;
+    ASSERT_TRUE(sim.EmptyStorage(kFirstCom));
+    TestPort port(kFirstCom);
+    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(port.Write("ATE0\rAT+CNMI=2,1,0,0,0\r"));
+    port.ReadUntil(kOk + kOk, 5000);
+    SimDelivery message;
+    message.from = "Morvik AG";
+    message.text = "a b%\xe2\x82\xac";  // a blank, a percent sign and a euro sign survive the encoding
+    message.scts = "2026-01-02T03:04:05+01:00";
+    ASSERT_EQ(sim.Deliver(kFirstCom, message), 1) << message.Words();
+    EXPECT_EQ(port.ReadUntil("\",1\r\n", 5000), "\r\n+CMTI: \"SM\",1\r\n");
+    EXPECT_EQ(sim.StoredIndexes(kFirstCom), std::vector<int>{1});
+    ASSERT_TRUE(port.Write("AT+CMGR=1\r"));
+    // From "Morvik AG", 7-bit "a b%€" (the euro sign an escape pair: six septets).
+    EXPECT_EQ(port.ReadUntil(kOk, 5000),
+              "\r\n+CMGR: 0,,27\r\n07915155100000F00410D0CDB7DC9E5E838247000062102030405040066190B8B42903\r\n" + kOk);
+    ASSERT_TRUE(port.Write("AT+CNMI=0,0,0,0,0\r"));
+    port.ReadUntil(kOk, 5000);
+    ASSERT_TRUE(sim.EmptyStorage(kFirstCom));
+}
+
 TEST(HarnessTest, ControlErrorsAreReported) {
     SimClient sim;
     std::string reply;

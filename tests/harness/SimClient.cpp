@@ -76,6 +76,59 @@ bool SimClient::SetServiceCentre(int com, const std::string& number) {
 
 void SimClient::Clear() { Command("clear"); }
 
+bool SimClient::Ok(const std::string& line) {
+    std::string reply;
+    return Command(line, &reply) && reply == "OK";
+}
+
+int SimClient::Deliver(int com, const SimDelivery& message) {
+    std::string reply;
+    if (!Command("deliver " + std::to_string(com) + " " + message.Words(), &reply) || reply.compare(0, 3, "OK ") != 0)
+        return 0;
+    return std::atoi(reply.c_str() + 3);
+}
+
+bool SimClient::SetStorageSize(int com, int size) {
+    return Ok("storage " + std::to_string(com) + " size " + std::to_string(size));
+}
+
+bool SimClient::SetStorageError(int com, bool failing) {
+    return Ok("storage " + std::to_string(com) + (failing ? " error" : " ok"));
+}
+
+bool SimClient::EmptyStorage(int com) { return Ok("storage " + std::to_string(com) + " empty"); }
+
+std::vector<int> SimClient::StoredIndexes(int com) {
+    // "OK used <n> size <m> <index>..."
+    std::string reply;
+    std::vector<int> indexes;
+    if (!Command("storage " + std::to_string(com), &reply)) return indexes;
+    size_t at = 0;
+    for (int word = 0; at < reply.size(); ++word) {
+        size_t end = reply.find(' ', at);
+        if (end == std::string::npos) end = reply.size();
+        if (word >= 5) indexes.push_back(std::atoi(reply.substr(at, end - at).c_str()));
+        at = end + 1;
+    }
+    return indexes;
+}
+
+bool SimClient::AcceptCnmi(int com, const std::string& settings) {
+    return Ok("cnmi " + std::to_string(com) + " " + settings);
+}
+
+bool SimClient::SetUnsolicited(int com, const std::string& placement) {
+    return Ok("unsolicited " + std::to_string(com) + " " + placement);
+}
+
+bool SimClient::SetReports(int com, int delayMs, int status) {
+    return Ok("reports " + std::to_string(com) + " " + std::to_string(delayMs) + " " + std::to_string(status));
+}
+
+bool SimClient::SetAckTimeout(int com, int ms) {
+    return Ok("reports " + std::to_string(com) + " ack " + std::to_string(ms));
+}
+
 std::vector<SimRecord> SimClient::Records() {
     std::vector<std::string> lines;
     std::vector<SimRecord> records;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SimDelivery.h"
 #include "SimRecord.h"
 
 // Steers the modem simulator that with-modemsim.sh started around the test program,
@@ -29,6 +30,24 @@ public:
     bool SetServiceCentre(int com, const std::string& number);
     void Clear();
 
+    // The receiving side of modem com. Deliver: the message arrives from the network; the
+    // number of PDUs that it became, 0 when the simulator refused it.
+    int Deliver(int com, const SimDelivery& message);
+    // The storage: its size, an error to every command that touches it, emptied.
+    bool SetStorageSize(int com, int size);
+    bool SetStorageError(int com, bool failing);
+    bool EmptyStorage(int com);
+    // The indexes of the slots in use.
+    std::vector<int> StoredIndexes(int com);
+    // The AT+CNMI settings that the modem accepts: "all", "none", or settings such as
+    // "2,1,0,2,0 2,2,0,1,0" (* for any value of a field).
+    bool AcceptCnmi(int com, const std::string& settings);
+    // When unsolicited lines go out: "idle", "now", "prompt" or "info".
+    bool SetUnsolicited(int com, const std::string& placement);
+    // Status reports: delay after the submit and TP-ST; how long a direct delivery waits for AT+CNMA.
+    bool SetReports(int com, int delayMs, int status);
+    bool SetAckTimeout(int com, int ms);
+
     std::vector<SimRecord> Records();
     // The records of one modem and type ("sms", "command", ...).
     std::vector<SimRecord> Records(int com, const std::string& type);
@@ -36,5 +55,6 @@ public:
     bool WaitFor(const std::function<bool(const std::vector<SimRecord>&)>& done, int timeoutMs);
 
 private:
+    bool Ok(const std::string& line);
     bool Exchange(const std::string& line, std::vector<std::string>& lines);
 };

@@ -6,7 +6,7 @@
 // One line of the modem simulator's record: a flat JSON object.
 struct SimRecord {
     int com = 0;
-    std::string type;     // "command", "sms", "cancel", "hangup", "mode", "csca", "clear"
+    std::string type;     // "command", "sms", "incoming", "cancel", "hangup", "mode", "csca", "clear"
     std::string text;     // command line, message text (UTF-8) or mode words
     std::string number;   // destination of a message, or the new service-centre number
     std::string toa;      // type of address, two hexadecimal digits ("91", "A1")

@@ -1,10 +1,13 @@
 // Peer test: Debian's gammu, a real AT-modem client, sends messages through the
 // simulator; the simulator's record must show the number and the text that gammu was
-// given. Skipped (exit code 77) when gammu is not installed.
+// given. And gammu reads the simulator's storage: the messages that the deliver command
+// brought must show decoded as they were given. Skipped (exit code 77) when gammu is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -56,8 +59,9 @@ protected:
         sim.Clear();
     }
 
-    // gammu's exit code; its arguments go to it unchanged, in a UTF-8 locale.
-    int Gammu(const std::vector<std::string>& args) {
+    // gammu's exit code; its arguments go to it unchanged, in a UTF-8 locale. With output,
+    // what it printed.
+    int Gammu(const std::vector<std::string>& args, std::string* output = nullptr) {
         std::vector<std::string> all = {"timeout", "60", FindGammu(), "-c", dir_ + "/gammurc"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -71,11 +75,26 @@ protected:
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(&e[0]);
         envp.push_back(nullptr);
+        const std::string printed = dir_ + "/stdout";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output) posix_spawn_file_actions_addopen(&actions, 1, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid;
-        if (posix_spawnp(&pid, "timeout", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+        const int spawned = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return -1;
         int status = 0;
         waitpid(pid, &status, 0);
+        if (output) {
+            *output = ReadFile(printed);
+            std::remove(printed.c_str());
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
     std::string GammuLog() {
@@ -152,6 +171,87 @@ TEST_F(GammuPeerTest, RefusedMessageFailsInGammu) {
     std::vector<SimRecord> sms = sim.Records(kCom, "sms");
     ASSERT_EQ(sms.size(), 1u);
     EXPECT_EQ(sms[0].answer, "+CMS ERROR: 500");
+}
+
+// gammu getallsms reads every slot of the storage (AT+CMGL) and decodes each PDU: the
+// senders of each kind, the time stamps with their zones, the 7-bit alphabet with its
+// extension table, UCS-2 with a surrogate pair, 8-bit data, the parts of concatenated
+// messages in the order they came, and a status report for a message sent with -report.
+TEST_F(GammuPeerTest, GetallsmsShowsTheDeliveredMessagesDecoded) {
+    ASSERT_TRUE(sim.EmptyStorage(kCom));
+    ASSERT_TRUE(sim.SetReports(kCom, 0, 0));
+    SimDelivery extension;
+    extension.from = "+4915123456789";
+    extension.text = "[\xe2\x82\xac] {Hi}";
+    extension.scts = "2026-07-08T09:10:11+02:00";
+    SimDelivery surrogate;
+    surrogate.from = "Morvik AG";
+    surrogate.text = "a\xf0\x9f\x98\x80 \xc3\xbc";
+    surrogate.scts = "2026-12-31T23:59:59-05:30";
+    SimDelivery data;
+    data.from = "01701234";
+    data.data = "00FF7F80";
+    data.scts = "2026-01-02T03:04:05+00:00";
+    SimDelivery eightBitParts;
+    eightBitParts.text = "abcdefghij";
+    eightBitParts.parts = 2;
+    eightBitParts.reference = 7;
+    eightBitParts.order = {2, 1};
+    SimDelivery sixteenBitParts;
+    sixteenBitParts.text = "\xc3\xa4\xc3\xb6\xc3\xbc";
+    sixteenBitParts.coding = "ucs2";
+    sixteenBitParts.parts = 3;
+    sixteenBitParts.refBits = 16;
+    sixteenBitParts.reference = 0x1234;
+    sixteenBitParts.order = {3, 1, 2};
+    for (const SimDelivery* d : {&extension, &surrogate, &data, &eightBitParts, &sixteenBitParts})
+        ASSERT_GT(sim.Deliver(kCom, *d), 0) << d->Words();
+    ASSERT_EQ(Gammu({"sendsms", "TEXT", "+123456789", "-text", "Hi", "-report"}), 0) << GammuLog();
+    ASSERT_TRUE(sim.WaitFor([&](const std::vector<SimRecord>&) { return sim.StoredIndexes(kCom).size() == 9; }, 5000));
+
+    std::string listing;
+    ASSERT_EQ(Gammu({"getallsms"}, &listing), 0) << GammuLog();
+    std::vector<std::string> blocks;  // one per location, from 1
+    for (size_t at = listing.find("Location "); at != std::string::npos;) {
+        const size_t next = listing.find("\nLocation ", at);
+        blocks.push_back(listing.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? next : next + 1;
+    }
+    ASSERT_EQ(blocks.size(), 9u) << listing;
+    struct Row {
+        std::vector<std::string> lines;
+    };
+    const std::string remote = "Remote number        : ", sent = "Sent                 : ";
+    const std::string header = "User Data Header     : Concatenated (linked) message, ";
+    const Row rows[] = {
+        {{remote + "\"+4915123456789\"", sent + "Wed Jul  8 09:10:11 2026 +0200", "Default GSM alphabet",
+          "\n[\xe2\x82\xac] {Hi}\n"}},
+        {{remote + "\"Morvik AG\"", sent + "Thu Dec 31 23:59:59 2026 -0530", "Unicode",
+          "\na\xf0\x9f\x98\x80 \xc3\xbc\n"}},
+        {{remote + "\"01701234\"", sent + "Fri Jan  2 03:04:05 2026 +0000", "Coding               : 8-bit"}},
+        {{remote + "\"+491701234567\"", sent + "Fri Jan  2 03:04:05 2026 +0100", header + "ID (8 bit) 7, part 2 of 2",
+          "\nfghij\n"}},
+        {{header + "ID (8 bit) 7, part 1 of 2", "\nabcde\n"}},
+        {{"Unicode", header + "ID (16 bit) 4660, part 3 of 3", "\n\xc3\xbc\n"}},
+        {{header + "ID (16 bit) 4660, part 1 of 3", "\n\xc3\xa4\n"}},
+        {{header + "ID (16 bit) 4660, part 2 of 3", "\n\xc3\xb6\n"}},
+        {{"SMS status report", remote + "\"+123456789\"", "Delivery status      : Delivered"}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+        for (const std::string& expected : rows[i].lines)
+            EXPECT_NE(blocks[i].find(expected), std::string::npos) << "location " << i + 1 << ": " << expected
+                                                                   << "\n" << blocks[i];
+
+    // getallsms shows no 8-bit data; gammu's backup of the storage has it in hex (and
+    // deletes what it saved, with -yes).
+    const std::string backup = dir_ + "/sms.backup";
+    ASSERT_EQ(Gammu({"backupsms", backup, "-yes"}), 0) << GammuLog();
+    const std::string saved = ReadFile(backup);
+    std::remove(backup.c_str());
+    const size_t text = saved.find("Text00 = 00FF7F80");
+    EXPECT_NE(text, std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Coding = ", text), saved.find("Coding = 8bit", text)) << saved;
+    ASSERT_TRUE(sim.EmptyStorage(kCom));
 }
 
 }  // namespace

@@ -285,14 +285,15 @@ TEST_F(ModemSimLaunchTest, HungUpModemIsGoneAndItsComPortCannotBeOpened) {
 }
 
 // A modem plugged in again after its hang-up: a new pty behind the same link, a modem just
-// powered on, and the ready file names the new pty. A replug of a modem that has not hung
-// up hangs it up first.
+// powered on, and the ready file names the new pty; what its storage held is still there,
+// as on a SIM. A replug of a modem that has not hung up hangs it up first.
 TEST_F(ModemSimLaunchTest, ReplugGivesANewDeviceBehindTheSameLink) {
     auto sim = Start();
     ModemLine line(links_ + "/COM6");
     ASSERT_TRUE(line.IsOpen());
     line.Write("ATE0\r");
     EXPECT_EQ(line.ReadUntil("OK\r\n", 2000), "ATE0\r\r\nOK\r\n");
+    ASSERT_EQ(Control("deliver 6 text=Hi"), "OK 1");
     ASSERT_EQ(Control("mode 6 hangup"), "OK");
     EXPECT_TRUE(line.WaitHangup(2000));
     ASSERT_TRUE(IsDir(links_ + "/COM6"));
@@ -305,6 +306,7 @@ TEST_F(ModemSimLaunchTest, ReplugGivesANewDeviceBehindTheSameLink) {
     ASSERT_TRUE(again.IsOpen());
     again.Write("AT\r");
     EXPECT_EQ(again.ReadUntil("OK\r\n", 2000), "AT\r\r\nOK\r\n") << "echo on again: a fresh modem";
+    EXPECT_EQ(Control("storage 6"), "OK used 1 size 30 1");
     EXPECT_EQ(Control("mode 6 slow 1"), "OK");
 
     EXPECT_EQ(Control("replug 6"), "OK");

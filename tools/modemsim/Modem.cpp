@@ -42,7 +42,40 @@ std::string Unquote(const std::string& arg) {
 
 Modem::Modem(int com, Record& record, std::string serviceCentre)
     : com_(com), record_(record), serviceCentre_(std::move(serviceCentre)),
-      random_(static_cast<unsigned>(com) * 7919u + 1u) {}
+      random_(static_cast<unsigned>(com) * 7919u + 1u),
+      reception_(com, record, [this](const std::string& bytes) { Unsolicited(bytes); }) {}
+
+bool Modem::ParsePlacement(const std::string& word, Placement& out) {
+    if (word == "idle") out = Placement::Idle;
+    else if (word == "now") out = Placement::Now;
+    else if (word == "prompt") out = Placement::Prompt;
+    else if (word == "info") out = Placement::Info;
+    else return false;
+    return true;
+}
+
+void Modem::SetPlacement(Placement placement) {
+    placement_ = placement;
+    if (held_.empty()) return;
+    if (placement == Placement::Now) output_.push_back({0, TakeHeld(), 0, true});
+    else if (placement == Placement::Idle && state_ != State::Pdu) output_.push_back({0, TakeHeld()});
+}
+
+void Modem::Unsolicited(const std::string& bytes) {
+    if (behaviour_.silent) return;
+    if (placement_ == Placement::Now) output_.push_back({0, bytes, 0, true});
+    else if (placement_ == Placement::Idle && state_ != State::Pdu && !commanding_) output_.push_back({0, bytes});
+    else held_.push_back(bytes);
+}
+
+std::string Modem::TakeHeld() {
+    std::string out;
+    for (const std::string& bytes : held_) out += bytes;
+    held_.clear();
+    return out;
+}
+
+void Modem::Submitted(int reference, const SubmitPdu& sms) { reception_.Submitted(reference, sms, serviceCentre_); }
 
 std::vector<Modem::Output> Modem::TakeOutput() {
     std::vector<Output> out;
@@ -243,7 +276,16 @@ void Modem::Dispatch(const std::string& line) {
     } else if (cmd == "+CMGS=?") {
         ok();
     } else {
-        Answer({}, "ERROR");
+        // What the command sets off (a flushed indication, a message the network held)
+        // follows its answer.
+        std::vector<std::string> info;
+        std::string result;
+        commanding_ = true;
+        const bool known = reception_.Command(cmd, info, result);
+        commanding_ = false;
+        if (known) Answer(info, result);
+        else Answer({}, "ERROR");
+        if (placement_ == Placement::Idle && !held_.empty()) output_.push_back({0, TakeHeld()});
     }
 }
 
@@ -260,7 +302,7 @@ void Modem::StartPdu(int announced) {
         script_.pop_front();
         const Scripted::Kind kind = current_.kind;
         prompted_ = kind != Scripted::Kind::Mute && kind != Scripted::Kind::Error && kind != Scripted::Kind::NoPrompt;
-        if (prompted_) output_.push_back({0, "\r\n> "});
+        if (prompted_) output_.push_back({0, "\r\n> " + (placement_ == Placement::Prompt ? TakeHeld() : "")});
         return;
     }
     prompted_ = !behaviour_.errorAll && !behaviour_.errorCmgs && !behaviour_.silent;
@@ -292,6 +334,7 @@ void Modem::CancelPdu() {
                     .Add("pdu", pdu_)
                     .Text());
     Answer({}, "OK");
+    if (placement_ == Placement::Idle && !held_.empty()) output_.push_back({0, TakeHeld()});
 }
 
 void Modem::FinishPdu() {
@@ -330,6 +373,7 @@ void Modem::FinishPdu() {
             reference = reference_;
             info.push_back("+CMGS: " + std::to_string(reference));
             result = "OK";
+            Submitted(reference, sms);
             break;
         }
     } else if (behaviour_.silent) {
@@ -345,6 +389,7 @@ void Modem::FinishPdu() {
         reference = reference_;
         info.push_back("+CMGS: " + std::to_string(reference));
         result = "OK";
+        Submitted(reference, sms);
     }
 
     static const char kHex[] = "0123456789ABCDEF";
@@ -372,19 +417,22 @@ void Modem::FinishPdu() {
                                                std::to_string(sms.tpduOctets) + " octets");
     record_.Add(entry.Text());
 
-    if (result.empty()) return;
-    if (!scripted) {
-        // The prompt and every other command stay instant; only a submit that the modem takes
-        // waits on the network.
-        const bool submitted = valid && !behaviour_.errorAll && !behaviour_.errorCmgs;
-        const size_t before = output_.size();
-        Answer(info, result, submitted ? behaviour_.submitMs : 0);
-        if (output_.size() > before) output_.back().pduId = id;
-        return;
+    if (!result.empty()) {
+        if (!scripted) {
+            // The prompt and every other command stay instant; only a submit that the modem
+            // takes waits on the network.
+            const bool submitted = valid && !behaviour_.errorAll && !behaviour_.errorCmgs;
+            const size_t before = output_.size();
+            Answer(info, result, submitted ? behaviour_.submitMs : 0);
+            if (output_.size() > before) output_.back().pduId = id;
+        } else {
+            std::string out;
+            for (const std::string& line : info) out += "\r\n" + line + "\r\n";
+            if (placement_ == Placement::Info && !info.empty()) out += TakeHeld();
+            output_.push_back({delayMs, out + "\r\n" + result + "\r\n", id});
+        }
     }
-    std::string out;
-    for (const std::string& line : info) out += "\r\n" + line + "\r\n";
-    output_.push_back({delayMs, out + "\r\n" + result + "\r\n", id});
+    if (placement_ == Placement::Idle && !held_.empty()) output_.push_back({0, TakeHeld()});
 }
 
 void Modem::Echo(char c) {
@@ -414,6 +462,7 @@ void Modem::Answer(const std::vector<std::string>& info, const std::string& resu
     if (behaviour_.silent) return;
     std::string out = Decorations();
     for (const std::string& line : info) out += "\r\n" + line + "\r\n";
+    if (placement_ == Placement::Info && !info.empty()) out += TakeHeld();
     if (behaviour_.okWord) out += "\r\n+INFO: LOOKUP\r\n";
     out += "\r\n" + result + "\r\n";
     output_.push_back({behaviour_.slowMs + extraDelayMs, out});
@@ -421,5 +470,5 @@ void Modem::Answer(const std::vector<std::string>& info, const std::string& resu
 
 void Modem::Prompt() {
     if (behaviour_.silent) return;
-    output_.push_back({behaviour_.slowMs, Decorations() + "\r\n> "});
+    output_.push_back({behaviour_.slowMs, Decorations() + "\r\n> " + (placement_ == Placement::Prompt ? TakeHeld() : "")});
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "Behaviour.h"
+#include "Reception.h"
 
 class Record;
+struct SubmitPdu;
 
 // One simulated GSM modem in PDU mode: takes the bytes that its user writes, answers as
 // 3GPP TS 27.007/27.005 modems do, and records what it receives. No I/O of its own: the
@@ -18,6 +20,14 @@ public:
         int delayMs;
         std::string bytes;
         int pduId = 0;  // not 0: these bytes end with the final answer to the PDU of that record "id"
+        bool urgent = false;  // goes out now, ahead of answers that are still waiting for their time
+    };
+    // When unsolicited lines (indications, direct deliveries) go out.
+    enum class Placement {
+        Idle,    // between exchanges: held while a PDU is being entered, queued behind answers
+        Now,     // at once, also in the middle of an exchange
+        Prompt,  // right after the prompt of the next AT+CMGS
+        Info,    // between the information lines and the final result of the next answer that has some
     };
 
     Modem(int com, Record& record, std::string serviceCentre);
@@ -39,6 +49,13 @@ public:
     // True once after an AT+CMGS that is to stop the line's output ("stall cmgs").
     bool TakeStallRequest();
 
+    Reception& Receiving() { return reception_; }
+    void Deliver(const DeliveryRequest& request) { reception_.Deliver(request, serviceCentre_); }
+    void SetPlacement(Placement placement);
+    static bool ParsePlacement(const std::string& word, Placement& out);
+    // A modem plugged in again keeps its SIM, and what is stored there.
+    void KeepStorageOf(Modem& before) { reception_.Storage() = before.reception_.Storage(); }
+
 private:
     enum class State { Command, Pdu };
     struct Scripted {
@@ -58,6 +75,9 @@ private:
     void Answer(const std::vector<std::string>& info, const std::string& result, int extraDelayMs = 0);
     void Prompt();
     std::string Decorations();
+    void Unsolicited(const std::string& bytes);
+    std::string TakeHeld();
+    void Submitted(int reference, const SubmitPdu& sms);
 
     static constexpr size_t kMaxLine = 1024;
     static constexpr size_t kMaxPdu = 2048;
@@ -84,4 +104,8 @@ private:
     Scripted current_{Scripted::Kind::Ok, 0};
     bool stallRequested_ = false;
     bool prompted_ = false;  // the PDU being taken was prompted for
+    Reception reception_;
+    Placement placement_ = Placement::Idle;
+    std::vector<std::string> held_;  // unsolicited lines waiting for their moment
+    bool commanding_ = false;        // a storage or indication command is being carried out
 };

@@ -19,7 +19,10 @@ const char* Options::Usage() {
 
 Simulates GSM modems in PDU mode on pseudo-terminals, for trying a host integration
 without hardware. Each modem answers AT commands (3GPP TS 27.007/27.005), takes
-AT+CMGS=<n> with its PDU up to Ctrl-Z, decodes the SMS-SUBMIT and records it.
+AT+CMGS=<n> with its PDU up to Ctrl-Z, decodes the SMS-SUBMIT and records it. It also
+receives: messages that the deliver command brings are stored (AT+CPMS, AT+CMGL,
+AT+CMGR, AT+CMGD), indicated or handed over directly as AT+CNMI says (+CMTI, +CDSI,
++CMT, +CDS, AT+CNMA with AT+CSMS=1); a submit with TP-SRR set gets a status report.
 
 Options:
   --ports N            number of modems (default 1)
@@ -56,6 +59,16 @@ Control protocol (text lines over TCP, one reply line each):
   replug <com>            the modem comes back as a new device on a new pty (hung up
                           first if it has not), its link (--links) and the ready file
                           point there; it starts as a modem just powered on -> OK
+  deliver <com> <key=value...>   a message arrives from the network -> OK <pdus>
+        from=<+digits|digits|name>  text=<utf-8>  data=<hex>  coding=gsm7|ucs2|8bit
+        parts=<n>  ref=<n>  refbits=8|16  order=<i,j,...>  scts=YYYY-MM-DDThh:mm:ss+hh:mm
+        fault=broken|repeat|empty       values percent-encoded (%20 is a blank)
+  storage <com>           -> OK used <u> size <t> <index>...
+  storage <com> size <n> | error | ok | empty   slots, +CMS ERROR: 320 on, off, emptied
+  cnmi <com> all | none | <m,mt,bm,ds,bfr>...   the AT+CNMI settings taken (* any value)
+  unsolicited <com> idle | now | prompt | info  when indications go out (default idle)
+  reports <com> <ms> <status>   status reports: delay and TP-ST (default 200 0)
+  reports <com> ack <ms>        how long +CMT/+CDS wait for AT+CNMA (default 10000)
   record                  the record's JSON lines, then a line "END"
   clear                   empties the in-memory record -> OK
   csca <com> <number>     the service-centre number of a modem -> OK
@@ -71,6 +84,7 @@ Record lines (JSON objects):
   {"com":1,"type":"cancel",...}  {"com":1,"type":"hangup"}
   {"com":1,"type":"replug","device":"/dev/pts/9"}
   {"com":1,"type":"mode","text":"slow 200"}  {"com":1,"type":"csca","number":"+1555"}
+  {"com":1,"type":"incoming","kind":"deliver","route":"indicated","index":1,"pdu":"..."}
 
 Examples:
   morvik-modemsim --ports 2 --first-com 3 --ready-file /tmp/sim.ready

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "DeliveryRequest.h"
 #include "JsonLine.h"
 
 namespace {
@@ -126,6 +128,10 @@ int Simulator::Run() {
         int timeout = 500;
         for (auto& port : ports_) {
             if (port->gone) continue;
+            port->modem->Receiving().RunTimers();
+            Schedule(*port, now);
+            const int timer = port->modem->Receiving().MsToNextTimer();
+            if (timer >= 0) timeout = std::min(timeout, std::max(timer, 1));
             Flush(*port, now);
             if (!port->out.empty() && port->out.front().due > now)
                 timeout = std::min<int>(timeout, static_cast<int>(port->out.front().due - now));
@@ -205,6 +211,12 @@ void Simulator::Schedule(Port& port, uint64_t now) {
         uint64_t due = now + static_cast<uint64_t>(o.delayMs);
         // Echoes of the same moment join the tail instead of making one entry per byte; an
         // answer keeps its own entry, so that the moment it has left is known.
+        if (o.urgent) {
+            // Ahead of everything still waiting for its time; what is due goes first.
+            auto at = std::find_if(port.out.begin(), port.out.end(), [now](const Pending& p) { return p.due > now; });
+            port.out.insert(at, Pending{now, std::move(o.bytes), 0, now});
+            continue;
+        }
         if (o.delayMs == 0 && o.pduId == 0 && !port.out.empty() && port.out.back().pduId == 0 &&
             port.out.back().due <= due && port.out.back().bytes.size() < 4096)
             port.out.back().bytes += o.bytes;
@@ -255,6 +267,7 @@ std::string Simulator::Replug(const std::string& comText) {
         std::string error;
         if (!port->pty.Open(&error)) return "ERR COM" + comText + ": " + error + "\n";
         port->modem = std::make_unique<Modem>(com, record_, options_.serviceCentre);
+        port->modem->KeepStorageOf(*slot->modem);
         if (!links_.Relink(com, port->pty.SlavePath(), &error)) return "ERR " + error + "\n";
         record_.Add(JsonLine().Add("com", com).Add("type", "replug").Add("device", port->pty.SlavePath()).Text());
         slot = std::move(port);  // the old pty's holder has been told to go and is reaped here
@@ -321,6 +334,14 @@ std::string Simulator::Control(const std::string& line) {
         record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "say").Add("text", text).Text());
         return "OK\n";
     }
+    if (verb == "deliver" || verb == "storage" || verb == "cnmi" || verb == "unsolicited" || verb == "reports") {
+        if (w.size() < 2) return "ERR usage: " + verb + " <com> ...\n";
+        Port* port = Find(w[1], &error);
+        if (!port) return "ERR " + error + "\n";
+        const std::string reply = Receiving(*port->modem, verb, std::vector<std::string>(w.begin() + 2, w.end()));
+        Schedule(*port, NowMs());
+        return reply;
+    }
     if (verb == "record" && w.size() == 1) {
         std::string out;
         for (const std::string& l : record_.Lines()) out += l + "\n";
@@ -344,6 +365,74 @@ std::string Simulator::Control(const std::string& line) {
         return "OK\n";
     }
     return "ERR unknown command: " + line + "\n";
+}
+
+std::string Simulator::Receiving(Modem& modem, const std::string& verb, const std::vector<std::string>& args) {
+    Reception& reception = modem.Receiving();
+    std::string error;
+    std::string text;
+    for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+    const auto logged = [&](const std::string& reply) {
+        record_.Add(JsonLine().Add("com", modem.Com()).Add("type", verb).Add("text", text).Text());
+        return reply;
+    };
+    const auto number = [](const std::string& word, long min, long max, int& out) {
+        char* end = nullptr;
+        const long v = std::strtol(word.c_str(), &end, 10);
+        if (word.empty() || *end != '\0' || v < min || v > max) return false;
+        out = static_cast<int>(v);
+        return true;
+    };
+    if (verb == "deliver") {
+        DeliveryRequest request;
+        if (!request.Parse(args, reception.NextReference(), &error)) return "ERR " + error + "\n";
+        logged("");
+        modem.Deliver(request);
+        return "OK " + std::to_string(request.Tpdus().size()) + "\n";
+    }
+    if (verb == "storage") {
+        MessageStore& store = reception.Storage();
+        int n = 0;
+        if (args.empty()) {
+            std::string out = "OK used " + std::to_string(store.Used()) + " size " + std::to_string(store.Size());
+            for (int index : store.Indexes(MessageStore::kAll)) out += " " + std::to_string(index);
+            return out + "\n";
+        }
+        if (args.size() == 2 && args[0] == "size" && number(args[1], 1, MessageStore::kMaxSize, n)) {
+            if (!store.Resize(n, &error)) return "ERR " + error + "\n";
+            return logged("OK\n");
+        }
+        if (args.size() == 1 && (args[0] == "error" || args[0] == "ok")) {
+            reception.SetStorageFails(args[0] == "error");
+            return logged("OK\n");
+        }
+        if (args.size() == 1 && args[0] == "empty") {
+            store.DeleteByFlag(4);
+            return logged("OK\n");
+        }
+        return "ERR usage: storage <com> [size <n> | error | ok | empty]\n";
+    }
+    if (verb == "cnmi") {
+        if (!reception.Accepted().SetAccepted(args, &error)) return "ERR " + error + "\n";
+        return logged("OK\n");
+    }
+    if (verb == "unsolicited") {
+        Modem::Placement placement;
+        if (args.size() != 1 || !Modem::ParsePlacement(args[0], placement))
+            return "ERR usage: unsolicited <com> idle|now|prompt|info\n";
+        modem.SetPlacement(placement);
+        return logged("OK\n");
+    }
+    int delay = 0, status = 0, ackMs = 0;
+    if (args.size() == 2 && number(args[0], 0, 600000, delay) && number(args[1], 0, 255, status)) {
+        reception.SetReports(delay, status);
+        return logged("OK\n");
+    }
+    if (args.size() == 2 && args[0] == "ack" && number(args[1], 1, 600000, ackMs)) {
+        reception.SetAckTimeout(ackMs);
+        return logged("OK\n");
+    }
+    return "ERR usage: reports <com> <delay ms> <status> | reports <com> ack <ms>\n";
 }
 
 void Simulator::Cleanup() {

@@ -49,6 +49,8 @@ private:
     void Hangup(Port& port);
     // "replug <com>": the modem comes back as a new device, on a new pty.
     std::string Replug(const std::string& comText);
+    // The receiving side's commands: deliver, storage, cnmi, unsolicited, reports.
+    std::string Receiving(Modem& modem, const std::string& verb, const std::vector<std::string>& args);
     // The final answer to a PDU has left: its "answered" record line.
     void RecordAnswered(const Port& port, const Pending& sent, uint64_t now);
     bool WriteReadyFile(std::string* error);

@@ -101,4 +101,46 @@ std::string Gsm7ToUtf8(const uint8_t* data, size_t octets, size_t firstSeptet, s
     return out;
 }
 
+bool Utf8CodePoints(const std::string& text, std::vector<uint32_t>& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n;
+        uint32_t cp;
+        uint32_t min;
+        if (c < 0x80) { n = 1; cp = c; min = 0; }
+        else if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
+        else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
+        else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
+        else return false;
+        if (i + n > text.size()) return false;
+        for (size_t k = 1; k < n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        out.push_back(cp);
+        i += n;
+    }
+    return true;
+}
+
+std::vector<uint8_t> Gsm7Septets(uint32_t codePoint) {
+    for (uint8_t s = 0; s < 128; ++s)
+        if (s != 0x1B && kGsm7[s] == codePoint) return {s};
+    static const uint8_t kExtension[] = {0x0A, 0x14, 0x28, 0x29, 0x2F, 0x3C, 0x3D, 0x3E, 0x40, 0x65};
+    for (uint8_t s : kExtension)
+        if (Gsm7Extension(s) == codePoint) return {0x1B, s};
+    return {};
+}
+
+std::vector<uint8_t> Utf16Octets(uint32_t cp) {
+    if (cp < 0x10000) return {static_cast<uint8_t>(cp >> 8), static_cast<uint8_t>(cp)};
+    const uint32_t v = cp - 0x10000;
+    const uint32_t high = 0xD800 + (v >> 10), low = 0xDC00 + (v & 0x3FF);
+    return {static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high), static_cast<uint8_t>(low >> 8),
+            static_cast<uint8_t>(low)};
+}
+
 }  // namespace SmsText
