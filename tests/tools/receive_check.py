@@ -6,20 +6,44 @@ MORVIK_SIM_RECORD):
     receive_check.py MORVIK_RECEIVE LIBRARY
 
 A table of cases, each a run of the real morvik-receive on a copy of the real library in a
-host folder of its own, with the trace log off: the help, listening with receiving off (it
-prints nothing and ends after --seconds, or at Ctrl-C), a missing device, a library that is
-missing or is not Morvik's, every kind of bad argument.
+host folder of its own, with the trace log off: the help; with receiving off it prints
+nothing and ends after --seconds, or at Ctrl-C; with receiving on, messages stored before the
+opening and delivered while it listens (international, national and alphanumeric senders,
+7-bit, UCS-2, a multipart message out of order, texts with tabs, line ends, quotes and
+backslashes) and a delivery report, tab-separated and as JSON; a missing device, a library
+that is missing or is not Morvik's, every kind of bad argument.
 """
 
 import ctypes.util
+import json
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+
+RECEIVING = ["[Receive]", "Enabled=1"]
+SCTS = "2026-01-02T03:04:05+01:00"  # the simulator's time stamp of a delivered message
+# A status report as a modem hands it over directly (+CDS: 26 and this PDU): reference 1, for
+# +4915551234567, TP-ST 70 (failed), discharged 2026-12-25 18:44:57 UTC. This process sent
+# nothing, so it is a report for no piece the library knows.
+REPORT_PDU = "07915155100000F006010D91945155214365F7622152814455006221528144750046"
+LONG_TEXT = "".join(f"{n:03d}," for n in range(75))  # 300 characters, three parts
+
+
+def control(line):
+    """A command to the simulator; its answer starts with OK."""
+    host, port = os.environ["MORVIK_SIM_CONTROL"].rsplit(":", 1)
+    with socket.create_connection((host, int(port)), timeout=10) as connection:
+        connection.sendall(line.encode() + b"\n")
+        reply = connection.makefile("r", encoding="utf-8").readline().strip()
+    if not reply.startswith("OK"):
+        raise RuntimeError(f"simulator: {line!r} got {reply!r}")
 
 
 class HostDir:
@@ -40,12 +64,17 @@ class HostDir:
 
 class Case:
     """One run: arguments, what must come out. stdout and stderr: expressions that must all
-    be found there (stdout None: it must stay empty). interrupt: SIGINT once it listens.
-    within: the run must end within this many seconds."""
+    be found there (stdout None: it must stay empty); lines: instead, the exact stdout, line
+    by line (with --json, each line's object, in any order: a report and a message come by
+    different roads). settings: more lines of Morvik.ini. before:
+    simulator commands before the run; during: once it listens. interrupt: SIGINT once it
+    listens. within: the run must end within this many seconds."""
 
-    def __init__(self, name, args, status, stdout=None, stderr=(), interrupt=False, within=30):
-        self.name, self.args, self.status, self.stdout = name, args, status, stdout
-        self.stderr, self.interrupt, self.within = list(stderr), interrupt, within
+    def __init__(self, name, args, status, stdout=None, stderr=(), lines=None, settings=(), before=(), during=(),
+                 interrupt=False, within=30):
+        self.name, self.args, self.status, self.stdout, self.lines = name, args, status, stdout, lines
+        self.stderr, self.settings, self.before, self.during = list(stderr), list(settings), list(before), list(during)
+        self.interrupt, self.within = interrupt, within
 
 
 def bad(name, args, message):
@@ -68,6 +97,25 @@ def cases(work):
              stderr=[r"cannot use the library .*nowhere/libmorvik\.so\.1", r"--library PATH"]),
         Case("a library that is not Morvik's", ["--library", not_morvik, "0"], 3,
              stderr=[r"it has no function OpenSms"]),
+        Case("receiving on: stored before the opening and delivered while it listens", ["--seconds", "5", "0"], 0,
+             settings=RECEIVING,
+             before=["deliver 1 from=+4915123456789 text=Stored%20before%20the%20opening"],
+             during=["deliver 1 from=0301234567 text=Tab%09and%0Aline%5Cend",
+                     "deliver 1 from=Shop text=Gr%C3%BC%C3%9Fe%20%E2%82%AC coding=ucs2",
+                     f"deliver 1 from=+4915123456789 text={LONG_TEXT} parts=3 refbits=16 order=3,1,2"],
+             lines=[f"received\t0\t{SCTS}\t+4915123456789\tStored before the opening",
+                    f"received\t0\t{SCTS}\t0301234567\tTab\\tand\\nline\\\\end",
+                    f"received\t0\t{SCTS}\tShop\tGrüße €",
+                    f"received\t0\t{SCTS}\t+4915123456789\t{LONG_TEXT}"],
+             stderr=[r"stopped: 4 messages and 0 reports printed"]),
+        Case("receiving on, JSON: a message and a report for no known piece", ["--json", "--seconds", "4", "0"], 0,
+             settings=RECEIVING + ["Reports=1"],
+             during=["deliver 1 from=Shop text=%22Quoted%22%20%5C%20%01%20%C3%A9 coding=ucs2",
+                     "say 1 +CDS: 26", f"say 1 {REPORT_PDU}"],
+             lines=[{"type": "received", "port": 0, "sender": "Shop", "sent_at": SCTS, "text": '"Quoted" \\ \x01 é'},
+                    {"type": "report", "port": 0, "tag": 0, "piece": 0, "pieces": 0, "status": 70, "state": "failed",
+                     "done_at": "2026-12-25T18:44:57+00:00"}],
+             stderr=[r"stopped: 1 message and 1 report printed"]),
         bad("no port", ["--seconds", "1"], r"missing PORT"),
         bad("port out of range", ["32"], r'PORT "32" is not a port: give 0 to 31'),
         bad("port negative", ["-1"], r'PORT "-1" is not a port'),
@@ -80,27 +128,42 @@ def cases(work):
 
 def run(tool, host, case):
     args = [tool] + (case.args if any(a == "--library" for a in case.args) else ["--library", host.library] + case.args)
-    process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=host.path, text=True)
-    if case.interrupt:
+    for command in case.before:
+        control(command)
+    process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=host.path, text=True,
+                               encoding="utf-8")
+    notes = ""
+    if case.interrupt or case.during:
         # Its notes come line by line: wait for the one that says it listens.
-        line = ""
         deadline = time.monotonic() + case.within
-        while "listening" not in line and time.monotonic() < deadline:
+        while "listening" not in notes and time.monotonic() < deadline:
             line = process.stderr.readline()
             if not line:
                 break
-        process.send_signal(signal.SIGINT)
-        stdout, rest = process.communicate(timeout=case.within)
-        return process.returncode, stdout, line + rest
-    stdout, stderr = process.communicate(timeout=case.within)
-    return process.returncode, stdout, stderr
+            notes += line
+        for command in case.during:
+            control(command)
+        if case.interrupt:
+            process.send_signal(signal.SIGINT)
+    stdout, rest = process.communicate(timeout=case.within)
+    return process.returncode, stdout, notes + rest
 
 
 def check(case, status, stdout, stderr):
     problems = []
     if status != case.status:
         problems.append(f"exit status {status}, expected {case.status}")
-    if case.stdout is None and stdout:
+    if case.lines is not None:
+        got, want = stdout.splitlines(), case.lines
+        if want and isinstance(want[0], dict):
+            try:
+                got = sorted((json.loads(line) for line in got), key=json.dumps)
+            except ValueError as error:
+                problems.append(f"a line is not JSON ({error}): {stdout!r}")
+            want = sorted(want, key=json.dumps)
+        if got != want:
+            problems.append(f"stdout lines {got}, expected {want}")
+    elif case.stdout is None and stdout:
         problems.append(f"stdout should be empty: {stdout!r}")
     for pattern in case.stdout or []:
         if not re.search(pattern, stdout, re.M):
@@ -116,7 +179,7 @@ def main():
     passed = failed = 0
     with tempfile.TemporaryDirectory() as work:
         for number, case in enumerate(cases(work)):
-            host = HostDir(work, f"host{number}", library)
+            host = HostDir(work, f"host{number}", library, case.settings)
             try:
                 status, stdout, stderr = run(tool, host, case)
                 problems = check(case, status, stdout, stderr)

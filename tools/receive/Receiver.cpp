@@ -17,6 +17,8 @@ constexpr int32_t TimeSize = 64;
 
 std::string PortName(int32_t port) { return "COM" + std::to_string(port + 1); }
 
+std::string Count(long n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
 }  // namespace
 
 Receiver::Receiver(ReceiveLibrary& library, const ReceiveOptions& options)
@@ -42,7 +44,8 @@ ReceiveExit Receiver::Run()
         written = TakeAll();
     }
     Library.FreeSmsRes();
-    Note("stopped: " + std::to_string(Messages) + " messages and " + std::to_string(Reports) + " reports printed");
+    Note("stopped: " + Count(Messages, "message", "messages") + " and " + Count(Reports, "report", "reports") +
+         " printed");
     return written ? ReceiveExit::Listened : ReceiveExit::Failed;
 }
 
