@@ -116,6 +116,13 @@ def cases(work):
                     {"type": "report", "port": 0, "tag": 0, "piece": 0, "pieces": 0, "status": 70, "state": "failed",
                      "done_at": "2026-12-25T18:44:57+00:00"}],
              stderr=[r"stopped: 1 message and 1 report printed"]),
+        # A message taken in the last look is gone from the modem when the run ends: the
+        # next run does not print it again.
+        Case("receiving on: --seconds 0 takes what is stored", ["--seconds", "0", "0"], 0, settings=RECEIVING,
+             before=["deliver 1 from=+4915123456789 text=Taken%20once"],
+             lines=[f"received\t0\t{SCTS}\t+4915123456789\tTaken once"]),
+        Case("receiving on: the next run does not print it again", ["--seconds", "0", "0"], 0, settings=RECEIVING,
+             lines=[]),
         bad("no port", ["--seconds", "1"], r"missing PORT"),
         bad("port out of range", ["32"], r'PORT "32" is not a port: give 0 to 31'),
         bad("port negative", ["-1"], r'PORT "-1" is not a port'),

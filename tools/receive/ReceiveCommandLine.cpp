@@ -15,7 +15,7 @@ const char* const UsageText =
     "GetSmsReport), one line each, until Ctrl-C or the end of --seconds. The library receives\n"
     "only with [Receive] Enabled=1 in the Morvik.ini beside it (reports with Reports=1);\n"
     "without it nothing comes. A message printed here is taken: the library deletes it from\n"
-    "the modem.\n"
+    "the modem (at the end this waits up to 1 s for that).\n"
     "\n"
     "  --json           one JSON object per line instead of tab-separated fields\n"
     "  --seconds N      stop after N seconds (0: print what waits now and stop); the default\n"

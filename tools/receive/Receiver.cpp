@@ -1,5 +1,6 @@
 #include "Receiver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -12,6 +13,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto LookEvery = std::chrono::milliseconds(20);
+// The library deletes a taken message from the modem on a later pass of its worker; a
+// shutdown before that leaves it stored, to be handed over again at the next opening.
+constexpr auto DeleteTime = std::chrono::seconds(1);
 constexpr int32_t SenderSize = 128;
 constexpr int32_t TimeSize = 64;
 
@@ -43,6 +47,7 @@ ReceiveExit Receiver::Run()
         std::this_thread::sleep_for(LookEvery);
         written = TakeAll();
     }
+    if (Messages > 0) std::this_thread::sleep_until(std::max(Clock::now(), LastTaken + DeleteTime));
     Library.FreeSmsRes();
     Note("stopped: " + Count(Messages, "message", "messages") + " and " + Count(Reports, "report", "reports") +
          " printed");
@@ -101,6 +106,7 @@ int Receiver::TakeMessage()
     message.Text = TextBuffer.data();
     message.SentAt = sentAt;
     ++Messages;
+    LastTaken = Clock::now();
     return Print(Line.Of(message)) ? 1 : -1;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,8 @@
 #include "RecordLine.h"
 
 // Opens the ports, then takes what the library has received and prints it, a look every
-// 20 ms, until a stop is asked for or the time is up; then shuts the library down.
+// 20 ms, until a stop is asked for or the time is up; then, once the library has had the
+// time to delete what was taken from the modem, shuts it down.
 class Receiver {
 public:
     Receiver(ReceiveLibrary& library, const ReceiveOptions& options);
@@ -31,5 +33,6 @@ private:
     // Grows to the longest text the library asked room for.
     std::vector<char> TextBuffer;
     long Messages = 0;
+    std::chrono::steady_clock::time_point LastTaken;
     long Reports = 0;
 };
