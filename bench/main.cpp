@@ -32,6 +32,10 @@ classic-port, fast or fast-port ([Engine] Pacing=1/0 with WorkerPerPort=0/1).
   cpu    --ports N --idle-s S --messages K
          N ports open and nothing queued for S seconds: the CPU share of the library's
          threads; then K pieces round-robin: their CPU time per message.
+  mute   --busy N --queued K
+         port 0 mute (the simulator set to answer its next K PDUs "mute"), ports 1..N
+         answering: K one-piece messages for port 0 queued, then one for each busy port;
+         how long the busy ports' messages took, from their SendSms to their outcome.
   gammu-piece  --gammu PATH --count N [--record FILE]
          N runs of "gammu sendsms" on COM1, each a whole process; then one gammu
          batch of N messages: the time between its messages (needs the record).
@@ -238,6 +242,35 @@ int Cpu(const Args& args)
     return 0;
 }
 
+int Mute(const Args& args)
+{
+    const int busy = args.Int("busy", 1);
+    const int queued = args.Int("queued", 4);
+    LibraryHost host;
+    std::string error;
+    if (!LoadHost(host, args, busy + 1, error)) return Fail(error);
+    for (int i = 0; i < queued; ++i) {
+        if (!host.Send(0, i, Phone, PieceText(i))) return Fail("SendSms refused a piece for the mute port");
+    }
+    const int64_t start = BenchClock::NowUs();
+    for (int port = 1; port <= busy; ++port) {
+        if (!host.Send(port, 1000 + port, Phone, PieceText(port))) return Fail("SendSms refused a piece");
+    }
+    std::vector<double> ms;
+    LibraryHost::Outcome outcome;
+    while (static_cast<int>(ms.size()) < busy && host.WaitOutcome(outcome, 1000, start + 600 * 1000000LL)) {
+        if (outcome.Port == 0) continue;
+        if (outcome.Result != 1) return Fail("a busy port's message was not sent");
+        ms.push_back(Ms(outcome.ReadUs - start));
+    }
+    host.Shutdown();
+    if (static_cast<int>(ms.size()) < busy) return Fail("a busy port's message did not end");
+    const Stats stats = Stats::Of(ms);
+    std::printf("mute\t%s\t%d\t%d\t%.1f\t%.1f\n", args.Text("mode").c_str(), busy, queued, stats.Median / 1000.0,
+                stats.Max / 1000.0);
+    return 0;
+}
+
 bool PrepareGammu(GammuRunner& gammu, const Args& args, std::string& error)
 {
     const auto devices = SimFiles::ReadDevices(args.Text("ready"));
@@ -331,6 +364,7 @@ int main(int argc, char** argv)
     if (command == "piece") return Piece(args);
     if (command == "rate") return Rate(args);
     if (command == "cpu") return Cpu(args);
+    if (command == "mute") return Mute(args);
     if (command == "gammu-piece") return GammuPiece(args);
     if (command == "gammu-rate") return GammuRate(args);
     std::fprintf(stderr, "morvik-bench: unknown command %s\n%s", command.c_str(), Usage);

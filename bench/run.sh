@@ -81,7 +81,7 @@ run() {
 measure() {
   cd "$root"
   cmake --preset linux >/dev/null
-  cmake --build --preset linux --target morvik morvik-modemsim morvik-bench >/dev/null
+  cmake --build --preset linux --target morvik morvik_shortwait morvik-modemsim morvik-bench >/dev/null
   : >"$results"
 
   # 1. Time per 70-byte piece against a modem that answers at once.
@@ -106,6 +106,16 @@ measure() {
   start_sim 32
   for mode in classic classic-port fast fast-port; do
     run cpu --library "$library" --mode "$mode" --ports 32 --idle-s "$idle_s" --messages "$cpu_messages"
+  done
+
+  # 4. A mute port beside two busy ones, one worker: the busy ports' time per message.
+  # Classic with the 3 s send bound of the test build, so that the run stays short.
+  start_sim 3
+  for mode in classic fast; do
+    lib=$library
+    [ "$mode" = classic ] && lib=$build/lib/shortwait/libmorvik.so.1
+    control "answers 1 mute mute mute mute"
+    run mute --library "$lib" --mode "$mode" --busy 2 --queued 4
   done
   stop_sim
 

@@ -103,7 +103,9 @@ int32_t ATComm::EngineShutdown()
         }
         Stop();
     }
-    for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
+    // Every slot under its lock, open or not: an opening that had taken the lock before the
+    // shutdown is closed here once it lets go, and one after it sees the shutdown.
+    for (int32_t port = 0; port < PortCount; ++port) CloseSlot(port);
     DropQueues();
     return 1;
 }
@@ -151,7 +153,7 @@ void ATComm::ShutdownUnderLoaderLock()
             worker->Detach();
         }
     }
-    for (int32_t port = 0; port < PortCount; ++port) ClosePort(port);
+    for (int32_t port = 0; port < PortCount; ++port) CloseSlot(port);
     DropQueues();
 }
 
@@ -201,9 +203,12 @@ int32_t ATComm::QueueMessage(int32_t port, int32_t tag, const char* phone, const
     for (MessagePart& part : parts) {
         pieces.push_back(SendItem{port, tag, phone, std::move(part.Text), part.Coding, message, index++});
     }
-    Outcomes.Queued(*message);
     {
+        // Under the lock that the shutdown's emptying of the queue takes after setting
+        // ShuttingDown: a message is either refused here or queued before it and dropped.
         LockHolder hold(EngineLock);
+        if (ShuttingDown.load() != 0) return 0;
+        Outcomes.Queued(*message);
         SendQueue.splice(SendQueue.end(), pieces);
     }
     WakeWorkerOf(port);
@@ -341,15 +346,20 @@ bool ATComm::IsPortOpen(int32_t port) const { return PortTable[port].Port.load()
 int32_t ATComm::ClosePort(int32_t port)
 {
     if (!ValidPort(port)) return 1;
+    if (PortTable[port].Port.load() == nullptr) return 1;
+    CloseSlot(port);
+    return 1;
+}
+
+void ATComm::CloseSlot(int32_t port)
+{
     PortSlot& slot = PortTable[port];
-    if (slot.Port.load() == nullptr) return 1;
     slot.Closing.fetch_add(1);
     {
         LockHolder hold(slot.Exchange);
         CloseSlotLocked(port);
     }
     slot.Closing.fetch_sub(1);
-    return 1;
 }
 
 // The caller holds the slot's exchange lock.
@@ -363,6 +373,7 @@ void ATComm::CloseSlotLocked(int32_t port)
     modem->Close();
     slot.Port.store(nullptr);
     slot.Receiver.End();
+    slot.GraceEndsMs.store(0);
     if (gone)
         slot.Ledger.Reset();
     else

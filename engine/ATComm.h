@@ -72,6 +72,9 @@ public:
                       WaitStages* stages = nullptr);
     // Sends the first queued piece that the worker serves (every port's for -1).
     bool SendOneItem(int32_t worker = -1);
+    // Sends a piece taken from the queue and ends it; pduWritten tells a failure that
+    // escapes it whether the modem has the whole PDU.
+    bool SendTakenItem(SendItem& item, bool& pduWritten);
 
     // Receiving (ReceiveControl.cpp). ClearSmsRecvBuf's work when receiving is on.
     void ClearReceived(int32_t port);
@@ -101,15 +104,24 @@ public:
 private:
     static bool ValidPort(int32_t port) { return port >= 0 && port < PortCount; }
     void CloseSlotLocked(int32_t port);
+    // Closes the port under its exchange lock, also when the slot looks empty.
+    void CloseSlot(int32_t port);
     // Serves the queued close requests of a port on the calling thread, dropping the port's
     // queued pieces as the worker would; for an opening that must not be closed under it.
     void ServeCloseRequests(int32_t port);
     // The first write of an exchange, after what was left unread has been logged and
-    // dropped. The caller holds the port's exchange lock.
-    bool WriteFirst(int32_t port, const char* command);
+    // dropped; nothing is written while a piece's prompt is still owed. A piece's command
+    // (whole) is written whole once begun. The caller holds the port's exchange lock.
+    bool WriteFirst(int32_t port, const char* command, bool whole = false);
     void AwaitOwedPrompts(int32_t port);
+    // Reads the port's lines until none has come for quietMs; true when the line got quiet.
+    bool AwaitQuietLine(int32_t port, uint64_t quietMs);
+    // A line that came while no command waited: settled, and added to text.
+    void SettleUnasked(int32_t port, const std::string& line, std::string& text);
     // For the writes on a port: true once the port is to close or the engine shuts down.
     ModemPort::GiveUp GiveUpFor(int32_t port);
+    // For the writes of a piece once begun: true on the shutdown only.
+    ModemPort::GiveUp StopFor();
     void DropQueues();
     // Reports the pieces as dropped unsent; the caller holds no lock.
     void ReportDropped(std::list<SendItem>& pieces);

@@ -38,16 +38,18 @@ bool AnswerLedger::PromptOwed(uint64_t nowMs) const
     return false;
 }
 
-void AnswerLedger::Settle(LineKind line)
+bool AnswerLedger::Settle(LineKind line)
 {
     if (line == LineKind::Final && !Owed.empty()) {
         Owed.pop_front();
     } else if (line == LineKind::Prompt) {
         const auto owing = std::find_if(Owed.begin(), Owed.end(), [](const Debt& d) { return d.PromptDueMs != 0; });
-        if (owing == Owed.end()) return;
+        if (owing == Owed.end()) return false;
         owing->PromptDueMs = 0;
         Owed.erase(Owed.begin(), owing);
+        return true;
     }
+    return false;
 }
 
 bool AnswerLedger::IsOwnFinal(LineKind line, Kind current, bool& ownPrompt)

@@ -20,7 +20,9 @@
 // the wait: nothing new is written to the port meanwhile, so that the late prompt (and the
 // answer after it) cannot be taken for the new command's. A modem is taken to prompt within
 // that grace or not at all, and to answer within two send bounds or not at all: older
-// debts are dropped.
+// debts are dropped. A port out of step with nothing owed comes back in step once its line
+// has been quiet for a while (a modem that never prompts would otherwise stay out of step
+// for good).
 class AnswerLedger {
 public:
     enum class Kind { Command, Piece };
@@ -45,8 +47,9 @@ public:
     // A piece's prompt may still come: nothing new should be written yet.
     bool PromptOwed(uint64_t nowMs) const;
     // A line that came while no command waited (found queued before a write). A prompt is
-    // the oldest owed prompt's, and every debt before it is done.
-    void Settle(LineKind line);
+    // the oldest owed prompt's, and every debt before it is done: true then (the modem is
+    // in that piece's text entry, unless an ESC already ended it).
+    bool Settle(LineKind line);
     // A line during the wait of a command of kind current: true when it is that command's
     // final answer. ownPrompt tracks whether a piece's prompt has come.
     bool IsOwnFinal(LineKind line, Kind current, bool& ownPrompt);
@@ -63,6 +66,9 @@ public:
     void Closed() { Owed.clear(); }
     // A device gone: nothing is owed, and a new device starts in step.
     void Reset();
+    // Out of step with nothing owed, and the line has stayed quiet: whatever a cut-off wait
+    // or a late answer left has come or will not come, and the port is in step again.
+    void QuietAfterFault() { OutOfStep = OutOfStep && !Owed.empty(); }
 
 private:
     struct Debt {

@@ -24,6 +24,16 @@ constexpr int32_t Unlimited = -1;
 constexpr int32_t PromptWaitSeconds = 5;
 // How long after a piece's wait has run out its prompt may still come.
 constexpr uint64_t PromptGraceMs = 5000;
+// How long an exchange waits for a line begun to end, with receiving on: a PDU line of 350
+// characters takes about 365 ms at 9600 bit/s.
+constexpr uint32_t LineEndWaitMs = 500;
+// How long the line of a port out of step with nothing owed must stay quiet before the
+// port is in step again, and the longest any wait for a quiet line lasts.
+constexpr uint64_t QuietMs = 2000;
+constexpr uint64_t QuietLimitMs = 10000;
+// How long the line must stay quiet after an ESC before the next command: a modem in a text
+// entry answers the ESC, and that answer is no later command's.
+constexpr uint64_t EscapeQuietMs = 500;
 constexpr int TerminatorCR = 0;
 constexpr int TerminatorCtrlZ = 1;
 
@@ -90,6 +100,12 @@ int32_t ATComm::OpenPort(int32_t port)
     // opening, or under the host that goes on with it.
     ServeCloseRequests(port);
     LockHolder hold(slot.Exchange);
+    // The shutdown closes every slot under this lock after setting ShuttingDown: seen unset
+    // here, the port is closed by it; set, the port stays shut as the engine is.
+    if (ShuttingDown.load() != 0) {
+        LastError.store(1);
+        return 0;
+    }
 
     ModemPort* modem = slot.Port.load();
     if (modem == nullptr) {
@@ -117,10 +133,10 @@ int32_t ATComm::OpenPort(int32_t port)
     }
 
     // A modem may still be in the text entry of a PDU that never got its Ctrl-Z (a write
-    // given up, a host that went away): ESC ends it without sending, and its answer, if any,
-    // comes before the test and is dropped with what else is unread.
+    // given up, a host that went away): ESC ends it without sending. Its answer, if any, is
+    // read before the test, which waits until the line is quiet.
     modem->WriteEscape(GiveUpFor(port));
-    Platform::SleepMs(PollPauseMs);
+    AwaitQuietLine(port, EscapeQuietMs);
 
     if (Receive.Enabled) slot.Receiver.End();
     if (!TestAT(port)) {
@@ -146,24 +162,28 @@ int32_t ATComm::OpenPort(int32_t port)
 }
 
 // The caller holds the port's exchange lock.
-bool ATComm::WriteFirst(int32_t port, const char* command)
+bool ATComm::WriteFirst(int32_t port, const char* command, bool whole)
 {
     PortSlot& slot = PortTable[port];
     ModemPort* modem = slot.Port.load();
     // Whatever is still unread answers no command of the new exchange: it goes to the log
-    // and settles what earlier commands owe, and is then dropped.
+    // and settles what earlier commands owe, and is then dropped. A line of the modem's own
+    // that is still coming (a delivery's PDU) is let end first, with receiving on.
+    if (slot.Receiver.Active()) modem->AwaitLineEnd(LineEndWaitMs);
     const ModemPort::Unread unread = modem->TakeUnread();
     std::string text;
-    for (const std::string& line : unread.Lines) {
-        if (Unsolicited(port, line)) continue;
-        slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
-        text += line;
-        text += " | ";
-    }
+    for (const std::string& line : unread.Lines) SettleUnasked(port, line, text);
     text += unread.Partial;
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
     AwaitOwedPrompts(port);
-    slot.Ledger.Expire(Platform::MonotonicMs());
+    const uint64_t now = Platform::MonotonicMs();
+    // The wait for an owed prompt given up (a close, the shutdown): written now, the
+    // command could take that prompt and its answer.
+    if (slot.Ledger.PromptOwed(now)) return false;
+    slot.Ledger.Expire(now);
+    if (whole && !slot.Ledger.InStep() && slot.Ledger.Debts() == 0 && AwaitQuietLine(port, QuietMs))
+        slot.Ledger.QuietAfterFault();
+    if (whole) return modem->WriteWhole(command, TerminatorCR, StopFor(), GiveUpFor(port));
     return modem->WriteCommand(command, TerminatorCR, GiveUpFor(port));
 }
 
@@ -179,12 +199,8 @@ void ATComm::AwaitOwedPrompts(int32_t port)
     std::string text;
     while (slot.Ledger.PromptOwed(Platform::MonotonicMs()) && !giveUp()) {
         const std::string line = modem->TakeLine();
-        if (!line.empty() && Unsolicited(port, line)) {
-            // Taken by the receiving side: no answer of a command.
-        } else if (!line.empty()) {
-            slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
-            text += line;
-            text += " | ";
+        if (!line.empty()) {
+            SettleUnasked(port, line, text);
         } else if (modem->DeviceGone()) {
             break;
         } else {
@@ -192,6 +208,61 @@ void ATComm::AwaitOwedPrompts(int32_t port)
         }
     }
     if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+}
+
+// The caller holds the port's exchange lock. For a port out of step with nothing owed:
+// what a cut-off wait or a late answer left either comes while the line is read here or
+// will not come once it has been quiet for a while. After an ESC: its answer, if any.
+// Ends early, false, on a close, the shutdown, a device gone or a line that never quietens.
+bool ATComm::AwaitQuietLine(int32_t port, uint64_t quietMs)
+{
+    PortSlot& slot = PortTable[port];
+    ModemPort* modem = slot.Port.load();
+    const ModemPort::GiveUp giveUp = GiveUpFor(port);
+    const uint64_t begun = Platform::MonotonicMs();
+    uint64_t lastLine = begun;
+    std::string text;
+    bool quiet = false;
+    while (!giveUp()) {
+        const uint64_t now = Platform::MonotonicMs();
+        if (now - lastLine >= quietMs) {
+            quiet = true;
+            break;
+        }
+        if (now - begun >= QuietLimitMs) break;
+        const std::string line = modem->TakeLine();
+        if (!line.empty()) {
+            SettleUnasked(port, line, text);
+            lastLine = Platform::MonotonicMs();
+        } else if (modem->DeviceGone()) {
+            break;
+        } else {
+            PollPause(modem);
+        }
+    }
+    if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
+    return quiet;
+}
+
+// A piece's late prompt gets an ESC: a modem that had not yet taken its AT+CMGS when the
+// ESC of the piece's ended wait came has ignored that ESC, and would take the next command
+// into this text entry. Either the ESC ends the entry or the piece's own answer comes: one final answer,
+// which the piece's debt still takes.
+void ATComm::SettleUnasked(int32_t port, const std::string& line, std::string& text)
+{
+    if (Unsolicited(port, line)) return;
+    PortSlot& slot = PortTable[port];
+    text += line;
+    text += " | ";
+    if (!slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()))) return;
+    TraceLog::Instance().Print("READ: %s", text.c_str());
+    text.clear();
+    slot.Port.load()->WriteEscape(GiveUpFor(port));
+}
+
+ModemPort::GiveUp ATComm::StopFor()
+{
+    return [this] { return ShuttingDown.load() != 0; };
 }
 
 ModemPort::GiveUp ATComm::GiveUpFor(int32_t port)
@@ -209,7 +280,10 @@ bool ATComm::TestAT(int32_t port)
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A modem still in a text entry takes the AT into it: the opening's ESC may have been
         // dropped by a line that did not take it in time. Another ends the entry.
-        if (attempt > 0) PortTable[port].Port.load()->WriteEscape(GiveUpFor(port));
+        if (attempt > 0) {
+            PortTable[port].Port.load()->WriteEscape(GiveUpFor(port));
+            AwaitQuietLine(port, EscapeQuietMs);
+        }
         WriteFirst(port, "AT");
         if (ResponseWait(port, answer, 0)) return true;
     }
@@ -283,7 +357,9 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         const bool outOfTime = fast ? Platform::MonotonicMs() >= deadline : polls >= allowed;
         if (pollLimit != Unlimited && outOfTime) {
             const bool promptOwed = kind == AnswerLedger::Kind::Piece && !ownPrompt;
-            slot.Ledger.Unanswered(begun, promptOwed ? Platform::MonotonicMs() + PromptGraceMs : 0);
+            const uint64_t graceEnds = promptOwed ? Platform::MonotonicMs() + PromptGraceMs : 0;
+            slot.Ledger.Unanswered(begun, graceEnds);
+            if (promptOwed) slot.GraceEndsMs.store(graceEnds);
             how = WaitEnd::OutOfTime;
             break;
         }
@@ -316,16 +392,42 @@ bool ATComm::SendOneItem(int32_t worker)
     SendItem item;
     {
         LockHolder hold(EngineLock);
-        auto next = SendQueue.begin();
-        while (next != SendQueue.end() && !(ValidPort(next->Port) && Serves(worker, next->Port))) {
+        // The first piece that the worker serves, of a port whose owed prompt's grace has
+        // ended: a port's grace holds up only that port, whose pieces keep their order. When
+        // every such piece waits for a grace, the first of them.
+        const uint64_t now = Platform::MonotonicMs();
+        auto next = SendQueue.end();
+        auto waiting = SendQueue.end();
+        for (auto it = SendQueue.begin(); it != SendQueue.end(); ++it) {
             // A piece of a port number out of range is dropped by whoever comes to it first.
-            if (!ValidPort(next->Port)) break;
-            ++next;
+            if (!ValidPort(it->Port)) {
+                next = it;
+                break;
+            }
+            if (!Serves(worker, it->Port)) continue;
+            if (PortTable[it->Port].GraceEndsMs.load() <= now) {
+                next = it;
+                break;
+            }
+            if (waiting == SendQueue.end()) waiting = it;
         }
+        if (next == SendQueue.end()) next = waiting;
         if (next == SendQueue.end()) return false;
         item = std::move(*next);
         SendQueue.erase(next);
     }
+    bool pduWritten = false;
+    try {
+        return SendTakenItem(item, pduWritten);
+    } catch (...) {
+        // Out of memory on the way: the piece still ends, as unsent unless the modem has it.
+        EndPiece(item, pduWritten ? OutcomeQueue::NoAnswer : OutcomeQueue::Dropped);
+        return false;
+    }
+}
+
+bool ATComm::SendTakenItem(SendItem& item, bool& pduWritten)
+{
     if (ShuttingDown.load() != 0 || item.Phone.empty() || item.Piece.empty() || !ValidPort(item.Port) ||
         !IsPortOpen(item.Port)) {
         EndPiece(item, OutcomeQueue::Dropped);
@@ -335,8 +437,8 @@ bool ATComm::SendOneItem(int32_t worker)
     PortSlot& slot = PortTable[item.Port];
     LockHolder hold(slot.Exchange);
     ModemPort* modem = slot.Port.load();
-    // A port closed, or being closed, while this waited for it: its pieces go silently.
-    if (modem == nullptr || slot.Closing.load() != 0) {
+    // A port closed, or to be closed, while this waited for it: the close drops its pieces.
+    if (modem == nullptr || GiveUpFor(item.Port)()) {
         EndPiece(item, OutcomeQueue::Dropped);
         return false;
     }
@@ -355,14 +457,21 @@ bool ATComm::SendOneItem(int32_t worker)
     std::string answer;
     int32_t outcome = OutcomeQueue::NoAnswer;
     int32_t cause = 0;
-    // A write given up (a close, the shutdown) or not taken by the line leaves nothing to
-    // wait for: the modem has at most part of the piece. Fast pacing writes the PDU only
+    // A piece once begun is written whole; only the shutdown, a device gone or a line that
+    // takes nothing (after a close) ends its writes, and then the modem has at most part of
+    // the piece, which it cannot have sent. Fast pacing writes the PDU only
     // once the modem has prompted for it, as every peer does; a modem that gives no prompt
     // gets ESC and the piece counts as unanswered.
     WaitStages stages;
     WaitEnd end = WaitEnd::Stopped;
     bool sent = false;
-    bool written = WriteFirst(item.Port, command);
+    bool written = WriteFirst(item.Port, command, true);
+    if (!written && !modem->DeviceGone() && GiveUpFor(item.Port)()) {
+        // A close or the shutdown before the piece's AT+CMGS was written whole: no text entry
+        // was opened for it, as for a piece that the close takes from the queue.
+        EndPiece(item, OutcomeQueue::Dropped);
+        return false;
+    }
     if (written && FastPacing.load()) {
         stages.UntilPrompt = true;
         sent = ResponseWait(item.Port, answer, PromptWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
@@ -370,7 +479,8 @@ bool ATComm::SendOneItem(int32_t worker)
         written = end == WaitEnd::Prompt;
         if (end == WaitEnd::OutOfTime) modem->WriteEscape(GiveUpFor(item.Port));
     }
-    if (written && modem->WriteCommand(pdu.c_str(), TerminatorCtrlZ, GiveUpFor(item.Port))) {
+    if (written && modem->WriteWhole(pdu.c_str(), TerminatorCtrlZ, StopFor(), GiveUpFor(item.Port))) {
+        pduWritten = true;
         sent = ResponseWait(item.Port, answer, SendWaitSeconds, AnswerLedger::Kind::Piece, &end, &stages);
         // Unanswered within the bound: the modem may still be in its text entry, which ESC
         // ends without sending.
@@ -381,7 +491,12 @@ bool ATComm::SendOneItem(int32_t worker)
         outcome = PieceOutcome(sent, end, answer, cause);
     } else if (modem->DeviceGone()) {
         outcome = OutcomeQueue::DeviceGone;
+    } else if (written) {
+        // The PDU's write ended by the shutdown, or by a line that took nothing for long: the
+        // modem has part of it at most, which it cannot send.
+        outcome = OutcomeQueue::NoAnswer;
     } else if (GiveUpFor(item.Port)()) {
+        // Fast pacing: a close or the shutdown ended the wait for the prompt.
         outcome = OutcomeQueue::CutOff;
     }
     if (outcome == OutcomeQueue::Sent) {

@@ -51,12 +51,8 @@ bool ATComm::ReceiveStep(int32_t worker)
         // What came while the port was idle: indications go to the receiver; anything else
         // is logged and settled as before a write.
         std::string text;
-        for (std::string line = modem->TakeLine(); !line.empty(); line = modem->TakeLine()) {
-            if (Unsolicited(port, line)) continue;
-            slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()));
-            text += line;
-            text += " | ";
-        }
+        for (std::string line = modem->TakeLine(); !line.empty(); line = modem->TakeLine())
+            SettleUnasked(port, line, text);
         if (!text.empty()) TraceLog::Instance().Print("READ: %s", text.c_str());
         std::string command;
         if (!slot.Receiver.NextCommand(Platform::MonotonicMs(), command)) continue;

@@ -77,13 +77,23 @@ bool ModemPort::WriteEscape(const GiveUp& giveUp)
     if (!Driver)
         return true;
     const char escape = 27;
-    if (!WriteChunk(&escape, 1, giveUp))
+    if (!WriteChunk(&escape, 1, giveUp, GiveUp()))
         return false;
     TraceLog::Instance().Print("WRITE: <ESC>");
     return true;
 }
 
 bool ModemPort::WriteCommand(const char* text, int32_t terminator, const GiveUp& giveUp)
+{
+    return Write(text, terminator, giveUp, GiveUp());
+}
+
+bool ModemPort::WriteWhole(const char* text, int32_t terminator, const GiveUp& stop, const GiveUp& giveUp)
+{
+    return Write(text, terminator, stop, giveUp);
+}
+
+bool ModemPort::Write(const char* text, int32_t terminator, const GiveUp& stop, const GiveUp& giveUpWhenStalled)
 {
     if (!Driver)
         return true;
@@ -99,7 +109,7 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator, const GiveUp&
 
     for (int32_t offset = 0; offset < total;) {
         const int32_t chunk = total - offset < ChunkSize ? total - offset : ChunkSize;
-        if (!WriteChunk(work + offset, chunk, giveUp))
+        if (!WriteChunk(work + offset, chunk, stop, giveUpWhenStalled))
             return false;
         offset += chunk;
     }
@@ -110,15 +120,18 @@ bool ModemPort::WriteCommand(const char* text, int32_t terminator, const GiveUp&
 // Hands one chunk to the driver, waiting while it is busy with the previous one. The wait
 // ends when the write is given up, when the driver finds its device gone, or when the
 // driver has stayed busy for far longer than any write of its own can take (its event
-// thread no longer serves writes). giveUp is asked before every pause, so a close or a
-// shutdown ends the wait within one pause.
-bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& giveUp)
+// thread no longer serves writes). stop is asked before every pause, so a close or a
+// shutdown ends the wait within one pause; giveUpWhenStalled only once the chunk has found
+// the driver busy for StallLimitMs.
+bool ModemPort::WriteChunk(const char* bytes, int32_t count, const GiveUp& stop, const GiveUp& giveUpWhenStalled)
 {
     const uint64_t start = Platform::MonotonicMs();
     for (;;) {
         int32_t answer = Driver->Write(bytes, static_cast<uint8_t>(count));
         if (answer == SerialPort::WriteBusy) {
-            if (giveUp && giveUp())
+            if (stop && stop())
+                return false;
+            if (giveUpWhenStalled && Platform::MonotonicMs() - start >= StallLimitMs && giveUpWhenStalled())
                 return false;
             if (FastPacing.load())
                 Driver->WaitHandOffEnd(BusyPauseMs);
@@ -148,5 +161,20 @@ int32_t ModemPort::PortNumber() const
 void ModemPort::OnByte(uint8_t byte, int32_t)
 {
     Lines.OnByte(byte);
-    if (byte == '\n' && LineSignal) LineSignal->Set();
+    if (byte == '\n') {
+        LineBegun.store(false);
+        if (LineSignal) LineSignal->Set();
+    } else if (byte != '\r') {
+        LineBegun.store(true);
+    }
+}
+
+bool ModemPort::AwaitLineEnd(uint32_t milliseconds)
+{
+    const uint64_t deadline = Platform::MonotonicMs() + milliseconds;
+    while (LineBegun.load()) {
+        if (Platform::MonotonicMs() >= deadline) return false;
+        Platform::SleepMs(5);
+    }
+    return true;
 }

@@ -225,6 +225,29 @@ TEST_F(E2eOutcome, AHostThatNeverReadsKeepsTheNewestAndCountsTheRest)
     EXPECT_EQ(1, host->SendSms(0, 1, "+111", "Left unread"));
 }
 
+// A close queued while a piece's PDU is being written: the PDU is written whole and the
+// close served after the piece. Before: the write gave up half way (the modem received 36
+// of 83 octets and stayed in its text entry), and the piece ended CUT_OFF.
+TEST_F(E2eOutcome, ACloseDuringAPiecesPduIsServedAfterThePiece)
+{
+    if (EngineMode::FastPacing()) GTEST_SKIP() << "fast pacing writes a PDU in moments, after the prompt";
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    const std::string text = AsciiText(70);
+    EXPECT_EQ(1, host->SendSms(0, 10, "+4917012345", text.c_str()));
+    ASSERT_TRUE(host.WaitForLog("WRITE: AT+CMGS=", 20000, 1, true));
+    EXPECT_EQ(0, host.Count("WRITE: 0011", true)) << "the PDU is still being written";
+    EXPECT_EQ(1, host->CloseSms(0));
+    EXPECT_EQ((Outcome{0, 10, MORVIK_OUTCOME_SENT, 1, 1, 0}), Next(host));
+    ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000));
+    const std::vector<SimRecord> messages = Messages(1);
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_TRUE(messages[0].ok);
+    EXPECT_EQ(text, messages[0].text);
+    EXPECT_EQ("", MissingInOrder(host.Log(), {"Send Msg +4917012345 [" + text + "] Success", "ClosePort 0 "}));
+}
+
 // Last: the modem on COM2 stays gone afterwards.
 TEST_F(E2eOutcome, ADeviceThatGoesAwayFailsItsMessage)
 {

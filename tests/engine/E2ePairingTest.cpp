@@ -3,6 +3,7 @@
 // information line that holds the letters OK, unsolicited lines, a modem that never
 // prompts. A piece is logged "Success" only for an OK that the modem gave to that very PDU.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -217,6 +218,124 @@ TEST_F(E2ePairing, AnOpeningCutOffByACloseLeavesItsLateAnswersToNoOtherCommand)
     ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000));
     EXPECT_EQ(1, host->OpenSms(0));
     EXPECT_EQ((std::vector<std::string>{"Fail", "Fail"}), SendAll(host, {"Refused 1", "Refused 2"}, 60000));
+}
+
+// A modem that never prompts, after each fault that leaves the port out of step: a close
+// that cuts a piece's wait off (twice), and an opening whose first AT is answered late.
+// Before: once out of step, every piece waited for a prompt that never came and ended
+// without an answer after the whole bound, although the modem sent each one with OK.
+TEST_F(E2ePairing, AModemWithoutAPromptSendsAgainAfterEachFault)
+{
+    if (EngineMode::FastPacing()) GTEST_SKIP() << "fast pacing writes a PDU only after the prompt";
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    int round = 0;
+    const auto cutClose = [&] {
+        ASSERT_TRUE(Sim.Command("answers 1 late:2500"));
+        const size_t before = Messages(1).size();
+        const std::string text = "Cut off " + std::to_string(round);
+        ASSERT_EQ(1, host->SendSms(0, 0, "+4917012345", text.c_str()));
+        ASSERT_TRUE(WaitUntil([&] { return Messages(1).size() > before; }, 20000));
+        EXPECT_EQ(1, host->CloseSms(0));
+        ASSERT_EQ(1, host->OpenSms(0));
+        ASSERT_TRUE(WaitUntil([&] { return !Outcome(host, "+4917012345", text).empty(); }, 20000));
+    };
+    const auto lateOpeningAnswer = [&] {
+        EXPECT_EQ(1, host->CloseSms(0));
+        ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000, host.Count("ClosePort 0 ") + 1));
+        // The first AT of the opening is answered after its wait, the second at once.
+        ASSERT_TRUE(Sim.SetMode(1, "slow 5500"));
+        const int tests = host.Count("WRITE: AT");
+        int32_t opened = -1;
+        std::thread opener([&] { opened = host->OpenSms(0); });
+        const bool written = host.WaitForLog("WRITE: AT", 20000, tests + 1);
+        WaitUntil([] { return false; }, 1000);
+        EXPECT_TRUE(Sim.SetMode(1, "normal"));
+        opener.join();
+        ASSERT_TRUE(written);
+        ASSERT_EQ(1, opened);
+        ASSERT_EQ(0, host.Count("Test AT Cmd Fail"));
+    };
+    const std::vector<std::function<void()>> faults = {cutClose, cutClose, lateOpeningAnswer};
+    for (const std::function<void()>& fault : faults) {
+        ++round;
+        fault();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Sim.Command("answers 1 noprompt noprompt"));
+        const std::string first = "No prompt " + std::to_string(round) + "a";
+        const std::string second = "No prompt " + std::to_string(round) + "b";
+        EXPECT_EQ((std::vector<std::string>{"Success", "Success"}), SendAll(host, {first, second}, 30000))
+            << "after fault " << round;
+        EXPECT_EQ("OK", Answers()[first]);
+    }
+}
+
+// A piece's prompt that comes after its wait, within the grace: an ESC follows it, so that a
+// modem that ignored the ESC written before its prompt does not take the next command into
+// the text entry. Before: the next piece's AT+CMGS came straight after the late prompt.
+TEST_F(E2ePairing, APromptThatComesLateWithinTheGraceGetsAnEscape)
+{
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    // The prompt comes after the wait for it (fast pacing: 5 s; classic: the 3 s bound) and
+    // before the debt's own bound (two send bounds) has passed.
+    ASSERT_TRUE(Sim.SetMode(1, "slow 5500"));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "Late prompt"));
+    EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "After it"));
+    ASSERT_TRUE(host.WaitForLog("READ: > ", 30000, 1, true));
+    EXPECT_TRUE(Sim.SetMode(1, "normal"));
+    ASSERT_TRUE(WaitUntil([&] { return !Outcome(host, "+4917012345", "After it").empty(); }, 60000));
+    const std::vector<std::string> log = host.Log();
+    const auto prompt = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("READ: > ", 0) == 0;
+    });
+    ASSERT_NE(log.end(), prompt);
+    ASSERT_NE(log.end(), prompt + 1);
+    EXPECT_EQ("WRITE: <ESC>", prompt[1]) << ::testing::PrintToString(log);
+}
+
+// A modem left in the text entry of a piece that a close cut off, answering each command
+// after 300 ms: its answer to the opening's ESC comes after the AT is written. Before: the AT
+// took that answer as its own, each command of the opening read the one before's answer (the
+// service centre misread) and a refused piece took the last one's OK.
+TEST_F(E2ePairing, TheAnswerToTheOpeningsEscapeIsNoCommandsAnswer)
+{
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    // A few rounds: whether the modem is still in its entry depends on how far the cut-off
+    // piece got.
+    constexpr int Rounds = 3;
+    for (int round = 1; round <= Rounds; ++round) {
+        ASSERT_TRUE(Sim.SetMode(1, "stall cmgs"));
+        const size_t announced = Commands(1).size();
+        EXPECT_EQ(1, host->SendSms(0, 0, "+4917012345", "Left in its entry"));
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<std::string> commands = Commands(1);
+            for (size_t i = announced; i < commands.size(); ++i) {
+                if (commands[i].rfind("AT+CMGS=", 0) == 0) return true;
+            }
+            return false;
+        }, 20000));
+        EXPECT_EQ(1, host->CloseSms(0));
+        ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000, round));
+        ASSERT_TRUE(Sim.SetMode(1, "slow 300"));
+
+        ASSERT_EQ(1, host->OpenSms(0));
+        EXPECT_EQ(0, host.Count("Test AT Cmd Fail"));
+        const std::vector<std::string> log = host.Log();
+        EXPECT_EQ(round + 1, host.Count("Message Center = 4915551234567 ")) << ::testing::PrintToString(log);
+        int closed = -1;
+        for (int i = 0; i < round; ++i) closed = FindLine(log, "ClosePort 0 ", closed + 1);
+        const int model = FindLine(log, "WRITE: AT+CGMM", closed);
+        ASSERT_GE(model, 0);
+        ASSERT_LT(model + 1, static_cast<int>(log.size()));
+        EXPECT_EQ("READ: ModemSim | OK | ", log[model + 1]) << "round " << round;
+    }
+    ASSERT_TRUE(Sim.SetMode(1, "slow 300 cms 500"));
+    EXPECT_EQ((std::vector<std::string>{"Fail"}), SendAll(host, {"Refused after it"}, 30000));
 }
 
 }  // namespace

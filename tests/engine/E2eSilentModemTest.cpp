@@ -3,6 +3,7 @@
 // worker's wait at once, the ports closed in order, and what an opening does after it.
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "EngineMode.h"
 #include "SimFixture.h"
@@ -57,16 +58,45 @@ TEST_F(E2eSilentModem, FailsTheATTestKeepsThePortAndEndsTheSendWaitAtShutdown)
                                                  "ClosePort 1 ",
                                              }));
 
-    // After the shutdown an opening opens the serial port, but every exchange ends at once.
+    // After the shutdown an opening is refused as by a shut-down engine, and opens nothing.
     start = Clock::now();
-    EXPECT_EQ(1, host->OpenSms(0));
+    EXPECT_EQ(0, host->OpenSms(0));
     EXPECT_LT(MsSince(start), 2000);
-    EXPECT_EQ(6, host->GetSmsError());
-    EXPECT_EQ(2, host.Count("Test AT Cmd Fail"));
+    EXPECT_EQ(1, host->GetSmsError());
+    EXPECT_EQ(1, host.Count("InitPort COM1 ", true));
     EXPECT_EQ(0, host->SendSms(0, 0, "+123", "Refused"));
-    // Unloading shuts down once more and closes the port opened since.
+    // Unloading shuts down once more, with no port left to close.
     host.Unload();
-    EXPECT_EQ(2, host.Count("ClosePort 0 "));
+    EXPECT_EQ(1, host.Count("ClosePort 0 "));
+}
+
+// A modem that neither prompts nor answers its pieces, beside one that answers, with one
+// worker for both: while the mute port's grace for its owed prompt runs, the worker sends
+// the other port's piece. Before: that piece waited behind every grace of the mute port.
+TEST_F(E2eSilentModem, AMutePortsGraceHoldsUpOnlyItsOwnPieces)
+{
+    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "with a worker per port no port waits for another";
+    for (const char* pacing : {"Pacing=1", "Pacing=0"}) {
+        SCOPED_TRACE(pacing);
+        HostDir::Settings settings;
+        settings.EngineLines = {pacing};
+        MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE, settings);
+        ASSERT_TRUE(host.Loaded()) << host.LoadError();
+        ASSERT_EQ(1, host->OpenSms(0));
+        ASSERT_EQ(1, host->OpenSms(1));
+        ASSERT_TRUE(Sim.Command("answers 1 mute mute"));
+        EXPECT_EQ(1, host->SendSms(0, 1, "+111", "Mute 1"));
+        EXPECT_EQ(1, host->SendSms(0, 2, "+111", "Mute 2"));
+        EXPECT_EQ(1, host->SendSms(1, 3, "+222", "Beside it"));
+        // The tags of the outcomes, in the order they came.
+        std::vector<int32_t> tags;
+        WaitUntil([&] {
+            int32_t tag = 0, outcome = 0;
+            while (host->GetSmsOutcome(nullptr, &tag, &outcome, nullptr, nullptr, nullptr) == 1) tags.push_back(tag);
+            return tags.size() >= 3;
+        }, 60000);
+        EXPECT_EQ((std::vector<int32_t>{1, 3, 2}), tags);
+    }
 }
 
 }  // namespace

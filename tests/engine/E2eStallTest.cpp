@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "EngineMode.h"
 #include "SimFixture.h"
 
 namespace {
@@ -62,6 +63,11 @@ TEST_F(E2eStall, CloseSmsEndsAStalledWriteAndTheWorkerGoesOn)
     std::printf("CloseSms during a stalled write: %lld ms\n", ms);
     EXPECT_LT(ms, 5000);
     EXPECT_EQ(1, host.Count("Send Msg +123 [" + AsciiText(70) + "] Fail"));
+    // Classic: its PDU never got through whole, so the modem cannot have sent it; the line
+    // took no output. Fast pacing: the close ended the wait for the prompt.
+    int32_t outcome = 0;
+    EXPECT_EQ(1, host->GetSmsOutcome(nullptr, nullptr, &outcome, nullptr, nullptr, nullptr));
+    EXPECT_EQ(EngineMode::FastPacing() ? MORVIK_OUTCOME_CUT_OFF : MORVIK_OUTCOME_NO_ANSWER, outcome);
 
     // The line takes output again; the port opens anew and sends. The opening waits for the
     // close, whose line is written before the port is gone (a message sent at once could
