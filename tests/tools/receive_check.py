@@ -68,13 +68,14 @@ class Case:
     by line (with --json, each line's object, in any order: a report and a message come by
     different roads). settings: more lines of Morvik.ini. before:
     simulator commands before the run; during: once it listens. interrupt: SIGINT once it
-    listens. within: the run must end within this many seconds."""
+    listens. closed: its standard output is a pipe closed before the run.
+    within: the run must end within this many seconds."""
 
     def __init__(self, name, args, status, stdout=None, stderr=(), lines=None, settings=(), before=(), during=(),
-                 interrupt=False, within=30):
+                 interrupt=False, closed=False, within=30):
         self.name, self.args, self.status, self.stdout, self.lines = name, args, status, stdout, lines
         self.stderr, self.settings, self.before, self.during = list(stderr), list(settings), list(before), list(during)
-        self.interrupt, self.within = interrupt, within
+        self.interrupt, self.closed, self.within = interrupt, closed, within
 
 
 def bad(name, args, message):
@@ -97,7 +98,7 @@ def cases(work):
              stderr=[r"cannot use the library .*nowhere/libmorvik\.so\.1", r"--library PATH"]),
         Case("a library that is not Morvik's", ["--library", not_morvik, "0"], 3,
              stderr=[r"it has no function OpenSms"]),
-        Case("receiving on: stored before the opening and delivered while it listens", ["--seconds", "5", "0"], 0,
+        Case("receiving on: stored before the opening and delivered while it listens", ["--seconds", "4", "0"], 0,
              settings=RECEIVING,
              before=["deliver 1 from=+4915123456789 text=Stored%20before%20the%20opening"],
              during=["deliver 1 from=0301234567 text=Tab%09and%0Aline%5Cend",
@@ -108,7 +109,7 @@ def cases(work):
                     f"received\t0\t{SCTS}\tShop\tGrüße €",
                     f"received\t0\t{SCTS}\t+4915123456789\t{LONG_TEXT}"],
              stderr=[r"stopped: 4 messages and 0 reports printed"]),
-        Case("receiving on, JSON: a message and a report for no known piece", ["--json", "--seconds", "4", "0"], 0,
+        Case("receiving on, JSON: a message and a report for no known piece", ["--json", "--seconds", "3", "0"], 0,
              settings=RECEIVING + ["Reports=1"],
              during=["deliver 1 from=Shop text=%22Quoted%22%20%5C%20%01%20%C3%A9 coding=ucs2",
                      "say 1 +CDS: 26", f"say 1 {REPORT_PDU}"],
@@ -123,6 +124,11 @@ def cases(work):
              lines=[f"received\t0\t{SCTS}\t+4915123456789\tTaken once"]),
         Case("receiving on: the next run does not print it again", ["--seconds", "0", "0"], 0, settings=RECEIVING,
              lines=[]),
+        Case("receiving on: an output closed before the message is written", ["--seconds", "0", "0"], 6,
+             settings=RECEIVING, before=["deliver 1 from=+4915123456789 text=Kept%20on%20standard%20error"],
+             closed=True,
+             stderr=[r"standard output failed; this was taken from the library and is not on it: "
+                     rf"received\t0\t{re.escape(SCTS)}\t\+4915123456789\tKept on standard error"]),
         bad("no port", ["--seconds", "1"], r"missing PORT"),
         bad("port out of range", ["32"], r'PORT "32" is not a port: give 0 to 31'),
         bad("port negative", ["-1"], r'PORT "-1" is not a port'),
@@ -137,6 +143,14 @@ def run(tool, host, case):
     args = [tool] + (case.args if any(a == "--library" for a in case.args) else ["--library", host.library] + case.args)
     for command in case.before:
         control(command)
+    if case.closed:
+        reader, writer = os.pipe()
+        os.close(reader)
+        process = subprocess.Popen(args, stdout=writer, stderr=subprocess.PIPE, cwd=host.path, text=True,
+                                   encoding="utf-8")
+        os.close(writer)
+        _, stderr = process.communicate(timeout=case.within)
+        return process.returncode, "", stderr
     process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=host.path, text=True,
                                encoding="utf-8")
     notes = ""

@@ -126,7 +126,8 @@ bool Receiver::Print(const std::string& line)
 {
     if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
     // The library has let go of it: standard error is the last place it can go.
-    Note("standard output failed; this was taken from the library and is not on it: " + line);
+    Note("standard output failed; this was taken from the library and is not on it: " +
+         line.substr(0, line.size() - 1));
     return false;
 }
 

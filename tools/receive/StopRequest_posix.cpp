@@ -20,6 +20,9 @@ void StopRequest::Install()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed output ends the loop too, as a failed write: the message that could not be
+    // written then still goes to standard error instead of dying with the process.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool StopRequest::Requested() { return Stop.load(); }
