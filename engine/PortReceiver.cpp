@@ -178,8 +178,10 @@ void PortReceiver::Answered(const std::string& answer, bool ok, uint64_t nowMs)
         break;
     case Asked::Delete:
         // A slot that stays (the delete refused) is not read again in this opening.
-        if (ok) Held.erase(LastSlot);
-        if (!ok) log.Print("Receive port:%d slot:%d could not be deleted", Port, LastSlot);
+        if (ok)
+            Held.erase(LastSlot);
+        else
+            log.Print("Receive port:%d slot:%d could not be deleted", Port, LastSlot);
         break;
     }
     Last = Asked::None;
