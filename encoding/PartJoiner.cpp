@@ -112,6 +112,9 @@ JoinedMessage PartJoiner::Joined(const Key& key, const Parts* parts, const Deliv
     JoinedMessage joined;
     joined.Port = key.Port;
     joined.Sender = key.Sender;
+    joined.Reference = key.Reference;
+    joined.SixteenBit = key.SixteenBit;
+    joined.Count = key.Count;
     const bool lastFirst =
         last != nullptr && (parts == nullptr || last->Data.Part.Number < parts->ByNumber.begin()->first);
     joined.SentAt = lastFirst ? last->SentAt : parts->SentAt;

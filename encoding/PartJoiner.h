@@ -18,6 +18,11 @@ struct JoinedMessage {
     std::string Text;    // UTF-8
     std::string SentAt;  // of the first part there is
     std::vector<uint8_t> Missing;  // the numbers of parts that never came; empty when whole
+    // Which concatenated message it is (Count 0: a message of its own), for a caller that
+    // keeps something per message, such as where its parts are stored.
+    uint16_t Reference = 0;
+    bool SixteenBit = false;
+    uint8_t Count = 0;
 };
 
 // Joins the parts of concatenated messages, keyed by port, sender, reference and count, in

@@ -77,6 +77,8 @@ bool ATComm::EngineStart()
     }
     if (!Wake) Wake = ThreadFlag::Create(false);
     References.Seed();
+    Receive = ReceiveSettings::Read(SettingsPath);
+    Received.SetBound(static_cast<size_t>(Receive.MaxWaiting));
     const uint32_t codePage = SettingsFile::ReadNumber("Text", "CodePage", 0, UINT32_MAX, SettingsPath.c_str());
     if (!AnsiCodePage::Select(codePage)) {
         TraceLog::Instance().Print("CodePage %u unknown: texts are read in code page %u", static_cast<unsigned>(codePage),
@@ -378,6 +380,7 @@ void ATComm::CloseSlotLocked(int32_t port)
     const bool gone = modem->DeviceGone();
     modem->Close();
     slot.Port.store(nullptr);
+    slot.Receiver.End();
     slot.GraceEndsMs.store(0);
     if (gone)
         slot.Ledger.Reset();
@@ -450,5 +453,7 @@ bool ATComm::ServePass(int32_t worker)
         }
     }
     if (sentOrTried) SendOneItem(worker);
-    return portToClose >= 0 || sentOrTried;
+    // Between pieces: at most one exchange of the receiving side.
+    const bool received = ShuttingDown.load() == 0 && ReceiveStep(worker);
+    return portToClose >= 0 || sentOrTried || received;
 }

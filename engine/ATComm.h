@@ -10,6 +10,8 @@
 #include "engine/MessageReferences.h"
 #include "engine/PortSlot.h"
 #include "engine/PortWorker.h"
+#include "engine/ReceiveSettings.h"
+#include "engine/ReceivedQueue.h"
 #include "engine/SendItem.h"
 #include "engine/UnloadKind.h"
 #include "serial/ModemPort.h"
@@ -75,6 +77,12 @@ public:
     // escapes it whether the modem has the whole PDU.
     bool SendTakenItem(SendItem& item, bool& pduWritten);
 
+    // Receiving (ReceiveControl.cpp). ClearSmsRecvBuf's work when receiving is on.
+    void ClearReceived(int32_t port);
+    // Tells the worker that serves the port that something was queued for it (a piece, a
+    // close, a deletion of what the host took).
+    void WakeWorkerOf(int32_t port);
+
     std::atomic<int32_t> LastError{0};
     std::atomic<void*> ReadProc[2] = {{nullptr}, {nullptr}};
     std::atomic<int32_t> NationalMode{1};
@@ -90,6 +98,9 @@ public:
     PortSlot PortTable[PortCount];
     // Every message's outcome for the host; outlives the shutdown.
     OutcomeQueue Outcomes;
+    // [Receive], written by the start as SettingsPath is; and what the modems received.
+    ReceiveSettings Receive;
+    ReceivedQueue Received;
 
 private:
     static bool ValidPort(int32_t port) { return port >= 0 && port < PortCount; }
@@ -123,13 +134,26 @@ private:
     bool Serves(int32_t worker, int32_t port) const;
     // One pass: at most one close request and one piece; true when it did something.
     bool ServePass(int32_t worker);
-    // Tells the worker that serves the port that something was queued for it.
-    void WakeWorkerOf(int32_t port);
     void WakeAllWorkers();
     // The pause between two polls of a wait: 100 ms, or with fast pacing until a line comes.
     void PollPause(ModemPort* modem);
 
     MessageReferences References;
+    // Receiving (ReceiveControl.cpp); the caller holds the port's exchange lock unless said.
+    // True when the line is unsolicited: the port's receiver took it, it answers nothing.
+    bool Unsolicited(int32_t port, const std::string& line);
+    // The opening's receiving part: indications asked for, the storage listed.
+    void BeginReceiving(int32_t port);
+    // One exchange of the receiving side for a port that the worker serves; takes the lock.
+    bool ReceiveStep(int32_t worker);
+    // One command of the receiving side and its answer.
+    void ReceiveExchange(int32_t port, const std::string& command);
+    // The wake of the worker that serves the port.
+    std::shared_ptr<ThreadFlag> WakeFlagOf(int32_t port) const;
+    // A piece sent with a report requested: the modem's +CMGS reference ties the report to it.
+    void NotePieceReference(const SendItem& item, const std::string& answer);
+    std::atomic<int32_t> ReceiveTurn{0};
+
     // Lists, so that a message's pieces join the queue in one splice that cannot fail.
     std::list<SendItem> SendQueue;
     Lock EngineLock;

@@ -9,6 +9,7 @@
 #include "engine/ATComm.h"
 #include "engine/AnswerLedger.h"
 #include "engine/EngineLimits.h"
+#include "engine/StatusReportRequest.h"
 #include "serial/ModemPort.h"
 #include "support/Platform.h"
 #include "support/SettingsFile.h"
@@ -23,6 +24,9 @@ constexpr int32_t Unlimited = -1;
 constexpr int32_t PromptWaitSeconds = 5;
 // How long after a piece's wait has run out its prompt may still come.
 constexpr uint64_t PromptGraceMs = 5000;
+// How long an exchange waits for a line begun to end, with receiving on: a PDU line of 350
+// characters takes about 365 ms at 9600 bit/s.
+constexpr uint32_t LineEndWaitMs = 500;
 // How long the line of a port out of step with nothing owed must stay quiet before the
 // port is in step again, and the longest any wait for a quiet line lasts.
 constexpr uint64_t QuietMs = 2000;
@@ -112,6 +116,8 @@ int32_t ATComm::OpenPort(int32_t port)
             return 0;
         }
         modem->SetFastPacing(FastPacing.load());
+        // Fast pacing: an idle worker wakes for the line of an indication.
+        if (Receive.Enabled && FastPacing.load()) modem->SetLineSignal(WakeFlagOf(port));
         slot.Port.store(modem);
     }
 
@@ -132,6 +138,7 @@ int32_t ATComm::OpenPort(int32_t port)
     modem->WriteEscape(GiveUpFor(port));
     AwaitQuietLine(port, EscapeQuietMs);
 
+    if (Receive.Enabled) slot.Receiver.End();
     if (!TestAT(port)) {
         log.Print("Test AT Cmd Fail");
         LastError.store(6);
@@ -149,6 +156,7 @@ int32_t ATComm::OpenPort(int32_t port)
         WriteFirst(port, command);
         ResponseWait(port, answer, 0);
     }
+    BeginReceiving(port);
     log.Print("Open Port %d Success ", port);
     return 1;
 }
@@ -159,7 +167,9 @@ bool ATComm::WriteFirst(int32_t port, const char* command, bool whole)
     PortSlot& slot = PortTable[port];
     ModemPort* modem = slot.Port.load();
     // Whatever is still unread answers no command of the new exchange: it goes to the log
-    // and settles what earlier commands owe, and is then dropped.
+    // and settles what earlier commands owe, and is then dropped. A line of the modem's own
+    // that is still coming (a delivery's PDU) is let end first, with receiving on.
+    if (slot.Receiver.Active()) modem->AwaitLineEnd(LineEndWaitMs);
     const ModemPort::Unread unread = modem->TakeUnread();
     std::string text;
     for (const std::string& line : unread.Lines) SettleUnasked(port, line, text);
@@ -240,6 +250,7 @@ bool ATComm::AwaitQuietLine(int32_t port, uint64_t quietMs)
 // which the piece's debt still takes.
 void ATComm::SettleUnasked(int32_t port, const std::string& line, std::string& text)
 {
+    if (Unsolicited(port, line)) return;
     PortSlot& slot = PortTable[port];
     text += line;
     text += " | ";
@@ -312,7 +323,9 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
         if (ShuttingDown.load() != 0 || modem == nullptr || slot.Closing.load() != 0) break;
         if (stages != nullptr && stages->UntilPrompt && slot.CloseRequests.load() != 0) break;
         const std::string line = modem->TakeLine();
-        if (!line.empty()) {
+        if (!line.empty() && Unsolicited(port, line)) {
+            // Taken by the receiving side: neither an answer nor a line of one.
+        } else if (!line.empty()) {
             text += line;
             text += " | ";
             const AnswerLedger::LineKind lineKind = AnswerLedger::Classify(line, fast);
@@ -432,7 +445,8 @@ bool ATComm::SendTakenItem(SendItem& item, bool& pduWritten)
 
     TraceLog& log = TraceLog::Instance();
     std::string pdu;
-    if (!EncodePart(item.Phone.c_str(), item.Piece.c_str(), item.Coding, NationalMode.load(), pdu) || pdu.empty()) {
+    if (!EncodePart(item.Phone.c_str(), item.Piece.c_str(), item.Coding, NationalMode.load(), pdu) || pdu.empty() ||
+        (Receive.Reports && !RequestStatusReport(pdu))) {
         log.Print("EncodeSMS port:%d phone:%s msg:%s FAIL!", item.Port, item.Phone.c_str(), item.Piece.c_str());
         LastError.store(7);
         EndPiece(item, OutcomeQueue::NotEncodable);
@@ -487,6 +501,7 @@ bool ATComm::SendTakenItem(SendItem& item, bool& pduWritten)
     }
     if (outcome == OutcomeQueue::Sent) {
         log.Print("Send Msg %s [%s] Success", item.Phone.c_str(), item.Piece.c_str());
+        if (Receive.Reports) NotePieceReference(item, answer);
     } else {
         LastError.store(5);
         log.Print("Send Msg %s [%s] Fail", item.Phone.c_str(), item.Piece.c_str());

@@ -21,6 +21,7 @@ public:
     // Something for this worker was queued, or the engine shuts down.
     void Wake();
     ThreadFlag* WakeFlag() const { return Flag.get(); }
+    std::shared_ptr<ThreadFlag> SharedWakeFlag() const { return Flag; }
 
 private:
     ATComm& Engine;

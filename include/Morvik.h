@@ -2,7 +2,7 @@
  * Morvik: SMS over GSM modems on serial ports.
  *
  * The functions of the library, for hosts in C and C++: the classic twelve (ordinals 1 to
- * 12) and the per-message outcomes (13 to 15). On Windows the library is Morvik.dll (names
+ * 12), the per-message outcomes (13 to 15) and what the modems receive (16, 17). On Windows the library is Morvik.dll (names
  * undecorated, ordinals in the order below; 32-bit builds use __stdcall); on Linux it is
  * libmorvik.so.1. The manual: docs/api.md, docs/settings.md, docs/behaviour.md.
  *
@@ -128,6 +128,22 @@ MORVIK_API int32_t MORVIK_CALL GetSmsPending(int32_t port);
 
 /* 15. How many outcomes were dropped unread because more than MORVIK_OUTCOMES_KEPT waited. */
 MORVIK_API int32_t MORVIK_CALL GetSmsLostOutcomes(void);
+
+/* 16. With [Receive] Enabled=1: hands over the oldest received message not taken yet and
+ * returns 1; 0 when none waits; minus the bytes the text needs (with its NUL) when textSize
+ * is too small, and the message stays. sender as the phone shows it, text with its parts
+ * joined, sentAt as YYYY-MM-DDThh:mm:ss+hh:mm; every text NUL-terminated, in the host's code
+ * page. A null pointer goes only with a size of 0. Starts nothing; thread-safe. */
+MORVIK_API int32_t MORVIK_CALL GetSmsReceived(int32_t* port, char* sender, int32_t senderSize, char* text,
+                                              int32_t textSize, char* sentAt, int32_t sentAtSize);
+
+/* 17. With [Receive] Reports=1: hands over the oldest delivery report not taken yet and
+ * returns 1; 0 when none waits. port and tag of the message, which piece (from 1) of how many
+ * pieces, status as the network gave it (0-31 delivered, 32-63 still tried, 64 and above
+ * failed), doneAt as sentAt. A report for no known piece has tag, piece and pieces 0. Starts
+ * nothing; thread-safe. */
+MORVIK_API int32_t MORVIK_CALL GetSmsReport(int32_t* port, int32_t* tag, int32_t* piece, int32_t* pieces,
+                                            int32_t* status, char* doneAt, int32_t doneAtSize);
 
 #ifdef __cplusplus
 }

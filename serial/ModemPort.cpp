@@ -5,6 +5,7 @@
 
 #include "serial/SerialPort.h"
 #include "support/Platform.h"
+#include "support/ThreadFlag.h"
 #include "support/TraceLog.h"
 
 ModemPort::ModemPort() : OpenPortNumber(-1) {}
@@ -160,4 +161,20 @@ int32_t ModemPort::PortNumber() const
 void ModemPort::OnByte(uint8_t byte, int32_t)
 {
     Lines.OnByte(byte);
+    if (byte == '\n') {
+        LineBegun.store(false);
+        if (LineSignal) LineSignal->Set();
+    } else if (byte != '\r') {
+        LineBegun.store(true);
+    }
+}
+
+bool ModemPort::AwaitLineEnd(uint32_t milliseconds)
+{
+    const uint64_t deadline = Platform::MonotonicMs() + milliseconds;
+    while (LineBegun.load()) {
+        if (Platform::MonotonicMs() >= deadline) return false;
+        Platform::SleepMs(5);
+    }
+    return true;
 }

@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serial/ByteReceiver.h"
 #include "serial/ReceivedLines.h"
 
 class SerialPort;
+class ThreadFlag;
 
 // The engine's channel to the modem on one serial port: writes commands in chunks of at
 // most 12 bytes and keeps the received lines (ReceivedLines).
@@ -48,6 +50,13 @@ public:
     // Fast pacing: a write hands its next chunk over the moment the driver has written the
     // one before, instead of pausing 100 ms whenever the driver is busy. Off by default.
     void SetFastPacing(bool fast);
+    // Waits, at most milliseconds, while a received line has begun and not ended (so that a
+    // line of the modem's own is not cut by an exchange that drops what is unread); true
+    // when no line is begun.
+    bool AwaitLineEnd(uint32_t milliseconds);
+    // A flag set at the end of every received line (for a worker that sleeps until an
+    // unsolicited line comes). Set before Open, as the event thread reads it.
+    void SetLineSignal(std::shared_ptr<ThreadFlag> signal) { LineSignal = std::move(signal); }
     // Waits until a line has been queued since the last wait (or one is queued), at most
     // milliseconds; true when one came.
     bool WaitForLine(uint32_t milliseconds);
@@ -79,6 +88,8 @@ private:
 
     ReceivedLines Lines;
     std::atomic<bool> FastPacing{false};
+    std::shared_ptr<ThreadFlag> LineSignal;
+    std::atomic<bool> LineBegun{false};
     // Declared last, so that it is destroyed first: its event thread ends before the
     // splitter and the queue it feeds go.
     std::unique_ptr<SerialPort> Driver;

@@ -41,6 +41,13 @@ int main(void)
     Expect(0, GetSmsPending(-1), "GetSmsPending(-1)");
     Expect(-1, GetSmsPending(32), "GetSmsPending(32)");
     Expect(0, GetSmsLostOutcomes(), "GetSmsLostOutcomes");
-    if (failures == 0) printf("all fifteen functions linked and answered\n");
+    {
+        int32_t port = 99;
+        char text[8] = "x";
+        Expect(0, GetSmsReceived(&port, NULL, 0, text, sizeof text, NULL, 0), "GetSmsReceived with none waiting");
+        Expect(99, port, "GetSmsReceived leaves the port when none is waiting");
+        Expect(0, GetSmsReport(NULL, NULL, NULL, NULL, NULL, NULL, 0), "GetSmsReport with none waiting");
+    }
+    if (failures == 0) printf("all seventeen functions linked and answered\n");
     return failures == 0 ? 0 : 1;
 }

@@ -73,6 +73,10 @@ void HostDir::WriteSettings(const Settings& settings)
         ini << "[Text]\r\n";
         for (const std::string& line : settings.TextLines) ini << line << "\r\n";
     }
+    if (!settings.ReceiveLines.empty()) {
+        ini << "[Receive]\r\n";
+        for (const std::string& line : settings.ReceiveLines) ini << line << "\r\n";
+    }
     // The whole suite can run in another engine mode: MORVIK_TEST_ENGINE holds the lines of
     // an [Engine] section, separated by commas (e.g. "Pacing=0,WorkerPerPort=1").
     std::vector<std::string> engineLines = settings.EngineLines;

@@ -14,6 +14,8 @@ public:
         std::vector<std::string> PortLines;
         // Lines of the [Text] section, e.g. "Concatenate=1"; none gives the defaults.
         std::vector<std::string> TextLines;
+        // Lines of the [Receive] section, e.g. "Enabled=1"; none: receiving off.
+        std::vector<std::string> ReceiveLines;
         // Lines of the [Engine] section (besides those of MORVIK_TEST_ENGINE).
         std::vector<std::string> EngineLines;
         // On Linux a [Devices] section maps COM<k> to the simulator's pty for every modem

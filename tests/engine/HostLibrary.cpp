@@ -38,6 +38,8 @@ bool HostLibrary::Load(const std::string& path)
     all &= Resolve(*this, "GetSmsOutcome", Functions.GetSmsOutcome, LastError);
     all &= Resolve(*this, "GetSmsPending", Functions.GetSmsPending, LastError);
     all &= Resolve(*this, "GetSmsLostOutcomes", Functions.GetSmsLostOutcomes, LastError);
+    all &= Resolve(*this, "GetSmsReceived", Functions.GetSmsReceived, LastError);
+    all &= Resolve(*this, "GetSmsReport", Functions.GetSmsReport, LastError);
     return all;
 }
 

@@ -21,13 +21,16 @@ struct MorvikApi {
     int32_t(MORVIK_CALL* GetSmsOutcome)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) = nullptr;
     int32_t(MORVIK_CALL* GetSmsPending)(int32_t) = nullptr;
     int32_t(MORVIK_CALL* GetSmsLostOutcomes)() = nullptr;
+    int32_t(MORVIK_CALL* GetSmsReceived)(int32_t*, char*, int32_t, char*, int32_t, char*, int32_t) = nullptr;
+    int32_t(MORVIK_CALL* GetSmsReport)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, char*, int32_t) = nullptr;
 };
 
 // The export names in ordinal order (ordinal = index + 1).
-constexpr int MorvikExportCount = 15;
+constexpr int MorvikExportCount = 17;
 constexpr const char* MorvikExportNames[MorvikExportCount] = {
     "OpenSms",       "CloseSms",        "GetSmsError",     "GetSmsStatus",
     "SendSms",       "SetSmsReadProc",  "SetSmsDevType",   "ClearSmsSendBuf",
     "ClearSmsRecvBuf", "CancelSmsSend", "SetSmsNationalMode", "FreeSmsRes",
-    "GetSmsOutcome", "GetSmsPending",   "GetSmsLostOutcomes",
+    "GetSmsOutcome", "GetSmsPending",   "GetSmsLostOutcomes", "GetSmsReceived",
+    "GetSmsReport",
 };
