@@ -2,8 +2,9 @@
 """Checks every binding's declarations against the public header: each function of
 include/Morvik.h declared once per platform block, with the header's argument types mapped
 to the language's (32-bit integers by value, 32-bit integers the library writes into, ANSI
-text, pointers), a 32-bit result, every VB argument ByVal except those the library writes
-into, which are ByRef; the header's outcome constants and its other numeric constants under
+text, text buffers the library writes into, pointers), a 32-bit result, every VB argument
+ByVal except the integers the library writes into, which are ByRef (a VB String buffer is
+ByVal: VB hands over an ANSI copy and copies it back); the header's outcome constants and its other numeric constants under
 the binding's form of the same names; and the error codes of the header's table, under the
 same names in every binding. The bindings that a compiler here builds are tested for real
 too; this is what keeps the VB declarations, which no compiler here builds, in step with the
@@ -62,7 +63,8 @@ LANGUAGES = {
     "python/morvik/__init__.py": dict(
         declaration=r'^    "(\w+)": \((.*(?:\n {5,}.*)*)\),$', order=(0, 1, 1), result=None,
         params=lambda text: re.findall(r'\("\w+", (\w+)\)', text), argument=lambda p: p,
-        types={"int32_t": {"INT32"}, "int32_t*": {"INT32_POINTER"}, "const char*": {"TEXT"}, "void*": {"POINTER"}},
+        types={"int32_t": {"INT32"}, "int32_t*": {"INT32_POINTER"}, "const char*": {"TEXT"}, "char*": {"BUFFER"},
+              "void*": {"POINTER"}},
         errors=(r"^class Error\(.*?\n\n", r"^    ([A-Z_]+) = (\d+) "),
         outcomes=(r"^class Outcome\(.*?\n\n", r"^    ([A-Z_]+) = (\d+) "),
         others=r"^([A-Z_]+) = (\d+)\b", blocks=1),
@@ -70,7 +72,8 @@ LANGUAGES = {
         declaration=r"\[DllImport\([^\]]*\)\]\s*public static extern (\w+) (\w+)\((.*)\);$",
         result="int",
         argument=lambda p: re.sub(r"\[[^\]]*\]\s*", "", p).rsplit(" ", 1)[0],
-        types={"int32_t": {"int"}, "int32_t*": {"out int"}, "const char*": {"string"}, "void*": {"IntPtr"}},
+        types={"int32_t": {"int"}, "int32_t*": {"out int"}, "const char*": {"string"}, "char*": {"StringBuilder"},
+              "void*": {"IntPtr"}},
         errors=(r"public enum SmsError\s*\{.*?\}", r"^\s+(\w+) = (\d+),"),
         outcomes=(r"public enum SmsOutcome\s*\{.*?\}", r"^\s+(\w+) = (\d+),"),
         others=r"^\s+public const int (\w+) = (\d+);", blocks=2),
@@ -80,7 +83,7 @@ LANGUAGES = {
         params=lambda text: [p.strip() for p in text.split(";")] if text else [],
         argument=pascal_argument,
         types={"int32_t": {"Integer"}, "int32_t*": {"var Integer"}, "const char*": {"PAnsiChar"},
-               "void*": {"Pointer"}},
+               "char*": {"PAnsiChar"}, "void*": {"Pointer"}},
         errors=(None, r"^\s+MorvikErr(\w+) = (\d+);"),
         outcomes=(None, r"^\s+MorvikOutcome(?!s)(\w+) = (\d+);"),
         others=r"^\s+Morvik(?!Err|Outcome(?!s))(\w+) = (\d+);", blocks=1),
@@ -89,7 +92,7 @@ LANGUAGES = {
         order=(0, 1, 2), result="Long",
         argument=vb_argument,
         types={"int32_t": {"ByVal Long"}, "int32_t*": {"ByRef Long"}, "const char*": {"ByVal String"},
-               "void*": {"ByVal LongPtr", "ByVal Long"}},
+               "char*": {"ByVal String"}, "void*": {"ByVal LongPtr", "ByVal Long"}},
         errors=(None, r"^Public Const MORVIK_ERR_(\w+) As Long = (\d+)"),
         outcomes=(None, r"^Public Const MORVIK_OUTCOME_(\w+) As Long = (\d+)"),
         others=r"^Public Const MORVIK_(?!ERR_|OUTCOME_)(\w+) As Long = (\d+)", blocks=2),
@@ -98,7 +101,7 @@ LANGUAGES = {
         order=(0, 1, 2), result="Integer",
         argument=lambda p: vb_argument(re.sub(r"<[^>]*>\s*", "", p)),
         types={"int32_t": {"ByVal Integer"}, "int32_t*": {"ByRef Integer"}, "const char*": {"ByVal String"},
-               "void*": {"ByVal IntPtr"}},
+               "char*": {"ByVal StringBuilder"}, "void*": {"ByVal IntPtr"}},
         errors=(r"Public Enum SmsError .*?End Enum", r"^\s+(\w+) = (\d+)\s+'"),
         outcomes=(r"Public Enum SmsOutcome .*?End Enum", r"^\s+(\w+) = (\d+)\s+'"),
         others=r"^\s+Public Const (\w+) As Integer = (\d+)$", blocks=1),

@@ -21,11 +21,11 @@ for pair in win64:x64 win32:x86; do
   preset=${pair%%:*} arch=${pair##*:}
   if [ "$build" = yes ]; then
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --target morvik morvik-send morvik-pdu >/dev/null
+    cmake --build --preset "$preset" --target morvik morvik-send morvik-receive morvik-pdu >/dev/null
   fi
   cmake --install "$top/build/$preset" --prefix "$out/stage/$arch" >/dev/null
   mkdir -p "$folder/$arch"
-  cp "$out/stage/$arch"/bin/{Morvik.dll,morvik-send.exe,morvik-pdu.exe} \
+  cp "$out/stage/$arch"/bin/{Morvik.dll,morvik-send.exe,morvik-receive.exe,morvik-pdu.exe} \
      "$out/stage/$arch"/lib/{libMorvik.dll.a,Morvik.def} "$folder/$arch/"
 done
 cp "$out/stage/x64/include/Morvik.h" "$folder/include/"

@@ -5,9 +5,13 @@
 // page on Windows (a character it cannot hold throws ArgumentException instead of becoming
 // "?"), UTF-8 on Linux. Results: 1 done or accepted, 0 refused. GetSmsOutcome gives the
 // outcome of the oldest ended message not read yet through its out parameters and returns
-// 1, or returns 0 when none waits (the out values then mean nothing).
+// 1, or returns 0 when none waits (the out values then mean nothing). GetSmsReceived and
+// GetSmsReport write their texts into StringBuilder buffers: give each one's Capacity as its
+// size (new StringBuilder(1024) and 1024); a negative result of GetSmsReceived is minus the
+// bytes its text needs (text.EnsureCapacity(-result), then call again).
 using System;
 using System.Runtime.InteropServices;
+using System.Text;
 
 namespace Morvik
 {
@@ -58,6 +62,8 @@ namespace Morvik
         public static int GetSmsOutcome(out int port, out int tag, out int outcome, out int sent, out int pieces, out int cause) { return Windows ? Win.GetSmsOutcome(out port, out tag, out outcome, out sent, out pieces, out cause) : Posix.GetSmsOutcome(out port, out tag, out outcome, out sent, out pieces, out cause); }
         public static int GetSmsPending(int port) { return Windows ? Win.GetSmsPending(port) : Posix.GetSmsPending(port); }
         public static int GetSmsLostOutcomes() { return Windows ? Win.GetSmsLostOutcomes() : Posix.GetSmsLostOutcomes(); }
+        public static int GetSmsReceived(out int port, StringBuilder sender, int senderSize, StringBuilder text, int textSize, StringBuilder sentAt, int sentAtSize) { return Windows ? Win.GetSmsReceived(out port, sender, senderSize, text, textSize, sentAt, sentAtSize) : Posix.GetSmsReceived(out port, sender, senderSize, text, textSize, sentAt, sentAtSize); }
+        public static int GetSmsReport(out int port, out int tag, out int piece, out int pieces, out int status, StringBuilder doneAt, int doneAtSize) { return Windows ? Win.GetSmsReport(out port, out tag, out piece, out pieces, out status, doneAt, doneAtSize) : Posix.GetSmsReport(out port, out tag, out piece, out pieces, out status, doneAt, doneAtSize); }
 
         // The same declarations twice: a DllImport names one file, and the runtimes differ in
         // how they map names (Mono's dllmap, .NET's resolver), so each platform gets its own.
@@ -81,6 +87,10 @@ namespace Morvik
             [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsOutcome(out int port, out int tag, out int outcome, out int sent, out int pieces, out int cause);
             [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsPending(int port);
             [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsLostOutcomes();
+            [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi, BestFitMapping = false)]
+            public static extern int GetSmsReceived(out int port, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sender, int senderSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder text, int textSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sentAt, int sentAtSize);
+            [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi, BestFitMapping = false)]
+            public static extern int GetSmsReport(out int port, out int tag, out int piece, out int pieces, out int status, [MarshalAs(UnmanagedType.LPStr)] StringBuilder doneAt, int doneAtSize);
         }
 
         static class Posix
@@ -103,6 +113,10 @@ namespace Morvik
             [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsOutcome(out int port, out int tag, out int outcome, out int sent, out int pieces, out int cause);
             [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsPending(int port);
             [DllImport(Library, CallingConvention = Call)] public static extern int GetSmsLostOutcomes();
+            [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi)]
+            public static extern int GetSmsReceived(out int port, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sender, int senderSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder text, int textSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sentAt, int sentAtSize);
+            [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi)]
+            public static extern int GetSmsReport(out int port, out int tag, out int piece, out int pieces, out int status, [MarshalAs(UnmanagedType.LPStr)] StringBuilder doneAt, int doneAtSize);
         }
     }
 }

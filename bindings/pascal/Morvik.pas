@@ -8,7 +8,10 @@
   SendSms(0, 0, PAnsiChar(AnsiString('+4915551234567')), PAnsiChar(UTF8Encode(Text))).
   Results: 1 done or accepted, 0 refused. GetSmsOutcome writes the outcome of the oldest
   ended message not read yet into its var parameters and returns 1, or returns 0 and writes
-  nothing when none waits. }
+  nothing when none waits. GetSmsReceived and GetSmsReport write their texts into buffers the
+  host gives with their sizes in bytes, e.g. var Text: array[0..1023] of AnsiChar passed as
+  @Text[0], SizeOf(Text); a negative result of GetSmsReceived is minus the bytes its text
+  needs (the message stays: call again with a buffer that large). }
 unit Morvik;
 
 {$IFDEF FPC}{$MODE DELPHI}{$ENDIF}
@@ -60,6 +63,8 @@ function FreeSmsRes: Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; ext
 function GetSmsOutcome(var Port: Integer; var Tag: Integer; var Outcome: Integer; var Sent: Integer; var Pieces: Integer; var Cause: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 function GetSmsPending(Port: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 function GetSmsLostOutcomes: Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
+function GetSmsReceived(var Port: Integer; Sender: PAnsiChar; SenderSize: Integer; Text: PAnsiChar; TextSize: Integer; SentAt: PAnsiChar; SentAtSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
+function GetSmsReport(var Port: Integer; var Tag: Integer; var Piece: Integer; var Pieces: Integer; var Status: Integer; DoneAt: PAnsiChar; DoneAtSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 
 implementation
 

@@ -5,7 +5,11 @@ Attribute VB_Name = "Morvik"
 ' which are ByRef: the library writes the outcome of the oldest ended message not read yet
 ' into those Long variables and returns 1, or returns 0 and writes nothing when none waits.
 ' A String argument goes as a NUL-terminated copy in the system's ANSI code page. Results:
-' 1 done or accepted, 0 refused.
+' 1 done or accepted, 0 refused. GetSmsReceived and GetSmsReport write their texts into
+' String buffers that the host sizes first, ByVal (VB copies what the library wrote back):
+' Text = String$(1024, vbNullChar), pass Text and Len(Text), and keep what comes before the
+' first vbNullChar. A negative result of GetSmsReceived is minus the bytes its text needs
+' (the message stays: size the buffer so and call again).
 '
 ' VB6 and 32-bit Office use the 32-bit Morvik.dll (__stdcall, which Declare expects);
 ' 64-bit Office uses the 64-bit one. Windows looks for "Morvik.dll" in the program's folder
@@ -52,6 +56,8 @@ Public Declare PtrSafe Function FreeSmsRes Lib "Morvik.dll" () As Long
 Public Declare PtrSafe Function GetSmsOutcome Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Outcome As Long, ByRef Sent As Long, ByRef Pieces As Long, ByRef Cause As Long) As Long
 Public Declare PtrSafe Function GetSmsPending Lib "Morvik.dll" (ByVal Port As Long) As Long
 Public Declare PtrSafe Function GetSmsLostOutcomes Lib "Morvik.dll" () As Long
+Public Declare PtrSafe Function GetSmsReceived Lib "Morvik.dll" (ByRef Port As Long, ByVal Sender As String, ByVal SenderSize As Long, ByVal Text As String, ByVal TextSize As Long, ByVal SentAt As String, ByVal SentAtSize As Long) As Long
+Public Declare PtrSafe Function GetSmsReport Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Piece As Long, ByRef Pieces As Long, ByRef Status As Long, ByVal DoneAt As String, ByVal DoneAtSize As Long) As Long
 #Else
 Public Declare Function OpenSms Lib "Morvik.dll" (ByVal Port As Long) As Long
 Public Declare Function CloseSms Lib "Morvik.dll" (ByVal Port As Long) As Long
@@ -68,4 +74,6 @@ Public Declare Function FreeSmsRes Lib "Morvik.dll" () As Long
 Public Declare Function GetSmsOutcome Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Outcome As Long, ByRef Sent As Long, ByRef Pieces As Long, ByRef Cause As Long) As Long
 Public Declare Function GetSmsPending Lib "Morvik.dll" (ByVal Port As Long) As Long
 Public Declare Function GetSmsLostOutcomes Lib "Morvik.dll" () As Long
+Public Declare Function GetSmsReceived Lib "Morvik.dll" (ByRef Port As Long, ByVal Sender As String, ByVal SenderSize As Long, ByVal Text As String, ByVal TextSize As Long, ByVal SentAt As String, ByVal SentAtSize As Long) As Long
+Public Declare Function GetSmsReport Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Piece As Long, ByRef Pieces As Long, ByRef Status As Long, ByVal DoneAt As String, ByVal DoneAtSize As Long) As Long
 #End If

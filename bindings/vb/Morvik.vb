@@ -6,9 +6,13 @@
 ' ArgumentException instead of becoming "?". Morvik.dll goes beside the program.
 ' Results: 1 done or accepted, 0 refused. GetSmsOutcome writes the outcome of the oldest
 ' ended message not read yet into its ByRef arguments and returns 1, or returns 0 and
-' writes nothing when none waits.
+' writes nothing when none waits. GetSmsReceived and GetSmsReport write their texts into
+' StringBuilder buffers: give each one's Capacity as its size (New StringBuilder(1024) and
+' 1024); a negative result of GetSmsReceived is minus the bytes its text needs
+' (text.EnsureCapacity(-result), then call again).
 Imports System
 Imports System.Runtime.InteropServices
+Imports System.Text
 
 Namespace Morvik
 
@@ -70,6 +74,10 @@ Namespace Morvik
         <DllImport(Library, CallingConvention:=CallingConvention.StdCall)> Public Function GetSmsPending(ByVal port As Integer) As Integer
         End Function
         <DllImport(Library, CallingConvention:=CallingConvention.StdCall)> Public Function GetSmsLostOutcomes() As Integer
+        End Function
+        <DllImport(Library, CallingConvention:=CallingConvention.StdCall, CharSet:=CharSet.Ansi, BestFitMapping:=False)> Public Function GetSmsReceived(ByRef port As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal sender As StringBuilder, ByVal senderSize As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal text As StringBuilder, ByVal textSize As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal sentAt As StringBuilder, ByVal sentAtSize As Integer) As Integer
+        End Function
+        <DllImport(Library, CallingConvention:=CallingConvention.StdCall, CharSet:=CharSet.Ansi, BestFitMapping:=False)> Public Function GetSmsReport(ByRef port As Integer, ByRef tag As Integer, ByRef piece As Integer, ByRef pieces As Integer, ByRef status As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal doneAt As StringBuilder, ByVal doneAtSize As Integer) As Integer
         End Function
     End Module
 

@@ -52,6 +52,7 @@ cc -std=c99 -Wall -Wextra -Werror -o "$work/send" "$top/examples/c/send.c" $flag
 readelf -d "$work/send" | grep -q 'NEEDED.*\[libmorvik\.so\.1\]' || { echo "FAIL: send does not need libmorvik.so.1"; exit 1; }
 
 "$root/usr/bin/morvik-send" --help | head -n 1
+"$root/usr/bin/morvik-receive" --help | head -n 1
 pdu=$("$root/usr/bin/morvik-pdu" +123456789 Hi)
 [ "$pdu" = "017 001100099121436587F90008010400480069" ] || { echo "FAIL: morvik-pdu printed $pdu"; exit 1; }
 MANWIDTH=80 man -l "$root/usr/share/man/man1/morvik-send.1.gz" >"$work/man.txt"

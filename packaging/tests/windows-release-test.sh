@@ -22,7 +22,7 @@ folder=$(ls -d "$work"/Morvik-*-windows)
 failed=0
 for file in README-Windows.txt Morvik.ini include/Morvik.h bindings/python/morvik/__init__.py \
             bindings/csharp/Morvik.cs bindings/pascal/Morvik.pas bindings/vb/Morvik.bas bindings/vb/Morvik.vb \
-            examples/c/send.c {x86,x64}/{Morvik.dll,libMorvik.dll.a,Morvik.def,morvik-send.exe,morvik-pdu.exe}; do
+            examples/c/send.c {x86,x64}/{Morvik.dll,libMorvik.dll.a,Morvik.def,morvik-send.exe,morvik-receive.exe,morvik-pdu.exe}; do
   [ -f "$folder/$file" ] || { echo "FAIL missing $file"; failed=$((failed + 1)); }
 done
 objdump -f "$folder/x86/Morvik.dll" | grep -q 'pei-i386' || { echo "FAIL x86/Morvik.dll is not 32-bit"; failed=$((failed + 1)); }

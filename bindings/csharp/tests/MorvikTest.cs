@@ -1,6 +1,8 @@
 // The C# declarations against the real library and the simulated modem. Runs in a folder
 // that holds the library and its Morvik.ini (COM1 the simulated modem, COM2 a device that
-// cannot open); the simulator's record is MORVIK_SIM_RECORD. Prints "N passed, N failed".
+// cannot open); the simulator's record is MORVIK_SIM_RECORD. With the argument "receiving"
+// it checks instead that the message run-tests.sh stored on the modem comes through
+// GetSmsReceived ([Receive] Enabled=1 in the settings). Prints "N passed, N failed".
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -62,8 +64,37 @@ static class MorvikTest
         return string.Format("{0} {1} {2} {3}/{4} {5}", port, tag, (SmsOutcome)outcome, sent, pieces, cause);
     }
 
-    static int Main()
+    const string StoredText = "Stored for C#: Grüße";
+
+    static void ReceivingTest()
     {
+        Expect(1, Sms.OpenSms(0), "OpenSms(0), receiving on");
+        int port;
+        var sender = new StringBuilder(64);
+        var small = new StringBuilder(4);
+        var sentAt = new StringBuilder(32);
+        DateTime deadline = DateTime.UtcNow.AddSeconds(30);
+        int got;
+        while ((got = Sms.GetSmsReceived(out port, sender, sender.Capacity, small, small.Capacity, sentAt, sentAt.Capacity)) == 0 && DateTime.UtcNow < deadline)
+            Thread.Sleep(50);
+        Expect(-(Encoding.UTF8.GetByteCount(StoredText) + 1), got, "GetSmsReceived, a text buffer too small");
+        var text = new StringBuilder(-got);
+        Expect(1, Sms.GetSmsReceived(out port, sender, sender.Capacity, text, text.Capacity, sentAt, sentAt.Capacity), "GetSmsReceived");
+        Expect(0, port, "its port");
+        Expect("+4915123456789", sender.ToString(), "its sender");
+        Expect(StoredText, text.ToString(), "its text");
+        Expect("2026-01-02T03:04:05+01:00", sentAt.ToString(), "its time stamp");
+        Expect(0, Sms.GetSmsReceived(out port, null, 0, null, 0, null, 0), "GetSmsReceived once it was taken");
+        Expect(1, Sms.FreeSmsRes(), "FreeSmsRes");
+    }
+
+    static int Main(string[] args)
+    {
+        if (args.Length > 0 && args[0] == "receiving") {
+            ReceivingTest();
+            Console.WriteLine("{0} passed, {1} failed", passed, failed);
+            return failed == 0 ? 0 : 1;
+        }
         string record = Environment.GetEnvironmentVariable("MORVIK_SIM_RECORD");
         long start = new FileInfo(record).Length;
 
@@ -85,6 +116,15 @@ static class MorvikTest
         Expect(-1, Sms.GetSmsPending(32), "GetSmsPending(32)");
         Expect(0, Sms.GetSmsLostOutcomes(), "GetSmsLostOutcomes");
         Expect("none", OutcomeNow(), "GetSmsOutcome once the outcome was read");
+
+        // Receiving is off (no [Receive] section): nothing comes, and nothing is written.
+        int receivedPort = -1, reportPort = -1, tag, piece, reportPieces, status;
+        var sender = new StringBuilder(64);
+        var received = new StringBuilder(1024);
+        var sentAt = new StringBuilder(32);
+        Expect(0, Sms.GetSmsReceived(out receivedPort, sender, sender.Capacity, received, received.Capacity, sentAt, sentAt.Capacity), "GetSmsReceived, receiving off");
+        Expect(0, Sms.GetSmsReceived(out receivedPort, null, 0, null, 0, null, 0), "GetSmsReceived without buffers");
+        Expect(0, Sms.GetSmsReport(out reportPort, out tag, out piece, out reportPieces, out status, sentAt, sentAt.Capacity), "GetSmsReport, receiving off");
 
         Expect(1, Sms.SetSmsNationalMode(0), "SetSmsNationalMode(0)");
         Expect(1, Sms.SendSms(0, 0, "0301234567", "Hi"), "SendSms, national");

@@ -1,6 +1,8 @@
 { The Pascal declarations against the real library and the simulated modem, in Delphi mode.
   Runs in a folder that holds the library and its settings (COM1 the simulated modem, COM2 a
-  port that cannot open); the argument is the simulator's record. Only the System unit, so
+  port that cannot open); the argument is the simulator's record. With a second argument,
+  "receiving", it checks instead that the message run-tests.sh stored on the modem comes
+  through GetSmsReceived ([Receive] Enabled=1 in the settings). Only the System unit, so
   that a cross build needs no more of the run-time library. Prints "N passed, N failed". }
 program MorvikTest;
 
@@ -21,11 +23,16 @@ procedure Sleep(Milliseconds: Cardinal); begin usleep(Milliseconds * 1000); end;
 { How far the stack pointer moves across a call. A wrong calling convention leaves it moved
   (the caller and the library both, or neither, take the arguments off), which a frame
   pointer would otherwise hide until the caller returns. }
-function StackMoveAcrossCall(Outcome: Boolean): Integer;
+function StackMoveAcrossCall(Which: Integer): Integer;
 var Before, After: Cardinal; P, T, O, S, N, C: Integer;
 begin
   asm mov Before, esp end;
-  if Outcome then GetSmsOutcome(P, T, O, S, N, C) else SendSms(-1, 0, nil, nil);
+  case Which of
+    0: SendSms(-1, 0, nil, nil);
+    1: GetSmsOutcome(P, T, O, S, N, C);
+    2: GetSmsReceived(P, nil, 0, nil, 0, nil, 0);
+  else GetSmsReport(P, T, O, S, N, nil, 0);
+  end;
   asm mov After, esp end;
   Result := Integer(After - Before);
 end;
@@ -125,15 +132,53 @@ const
   LongText: AnsiString = 'Hello from Pascal: this text is longer than seventy bytes and leaves as two SMS.';
 var
   Numbers, Texts, Types: array[0..3] of AnsiString;
-  Got: Integer;
+  Got, Piece, Status: Integer;
+  Sender: array[0..63] of AnsiChar;
+  Received: array[0..1023] of AnsiChar;
+  SentAt: array[0..31] of AnsiChar;
+
+const
+  StoredText: AnsiString = 'Stored for Pascal';
+
+procedure ReceivingTest;
+var Tries: Integer;
+begin
+  Expect(1, OpenSms(0), 'OpenSms(0), receiving on');
+  Tries := 0;
+  repeat
+    Got := GetSmsReceived(Port, @Sender[0], SizeOf(Sender), @Received[0], 4, @SentAt[0], SizeOf(SentAt));
+    if Got <> 0 then Break;
+    Sleep(50);
+    Inc(Tries);
+  until Tries > 600;
+  Expect(-(Length(StoredText) + 1), Got, 'GetSmsReceived, a text buffer too small');
+  Port := -1;
+  Expect(1, GetSmsReceived(Port, @Sender[0], SizeOf(Sender), @Received[0], SizeOf(Received), @SentAt[0], SizeOf(SentAt)),
+         'GetSmsReceived');
+  Expect(0, Port, 'its port');
+  Expect('+4915123456789', AnsiString(PAnsiChar(@Sender[0])), 'its sender');
+  Expect(StoredText, AnsiString(PAnsiChar(@Received[0])), 'its text');
+  Expect('2026-01-02T03:04:05+01:00', AnsiString(PAnsiChar(@SentAt[0])), 'its time stamp');
+  Expect(0, GetSmsReceived(Port, nil, 0, nil, 0, nil, 0), 'GetSmsReceived once it was taken');
+  Expect(1, FreeSmsRes, 'FreeSmsRes');
+end;
+
 begin
   Passed := 0;
   Failed := 0;
   RecordFile := ParamStr(1);
   StartLine := LineCount;
+  if ParamStr(2) = 'receiving' then begin
+    ReceivingTest;
+    WriteLn(Passed, ' passed, ', Failed, ' failed');
+    if Failed > 0 then Halt(1);
+    Exit;
+  end;
 {$IFDEF CPUI386}
-  Expect(0, StackMoveAcrossCall(False), 'stack pointer moved across SendSms');
-  Expect(0, StackMoveAcrossCall(True), 'stack pointer moved across GetSmsOutcome');
+  Expect(0, StackMoveAcrossCall(0), 'stack pointer moved across SendSms');
+  Expect(0, StackMoveAcrossCall(1), 'stack pointer moved across GetSmsOutcome');
+  Expect(0, StackMoveAcrossCall(2), 'stack pointer moved across GetSmsReceived');
+  Expect(0, StackMoveAcrossCall(3), 'stack pointer moved across GetSmsReport');
 {$ENDIF}
 
   Expect(1, OpenSms(0), 'OpenSms(0)');
@@ -157,6 +202,12 @@ begin
   Expect(-1, GetSmsPending(32), 'GetSmsPending(32)');
   Expect(0, GetSmsLostOutcomes, 'GetSmsLostOutcomes');
   Expect(0, GetSmsOutcome(Port, Tag, Outcome, Sent, Pieces, Cause), 'GetSmsOutcome once the outcome was read');
+
+  { Receiving is off (no [Receive] section): nothing comes. }
+  Expect(0, GetSmsReceived(Port, @Sender[0], SizeOf(Sender), @Received[0], SizeOf(Received), @SentAt[0], SizeOf(SentAt)),
+         'GetSmsReceived, receiving off');
+  Expect(0, GetSmsReceived(Port, nil, 0, nil, 0, nil, 0), 'GetSmsReceived without buffers');
+  Expect(0, GetSmsReport(Port, Tag, Piece, Pieces, Status, @SentAt[0], SizeOf(SentAt)), 'GetSmsReport, receiving off');
 
   Expect(1, SetSmsNationalMode(0), 'SetSmsNationalMode(0)');
   Expect(1, SendSms(0, 0, '0301234567', 'Hi'), 'SendSms, national');

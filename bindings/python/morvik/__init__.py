@@ -7,20 +7,24 @@
     while sms.GetSmsPending(0):              # sending is asynchronous
         time.sleep(0.1)
     print(sms.next_outcome())                # SmsOutcome(port=0, tag=1, outcome=1, ...)
+    print(sms.next_received())               # with [Receive] Enabled=1: SmsReceived(...) or None
 
 Each function keeps the library's name and arguments and returns its 32-bit result (1 done
 or accepted, 0 refused). Texts are bytes: the library takes the system's ANSI code page on
 Windows and UTF-8 on Linux (TEXT_ENCODING names the codec). A str, an integer outside 32
 bits or a NUL byte inside a text raises an exception before anything reaches the library.
 GetSmsOutcome takes six ctypes.byref(ctypes.c_int32()) (or None each); next_outcome() calls
-it and gives the outcome as an SmsOutcome, or None when none waits.
+it and gives the outcome as an SmsOutcome, or None when none waits. The texts that
+GetSmsReceived and GetSmsReport write go into ctypes.create_string_buffer(SIZE) buffers (or
+None with a size of 0); a size larger than its buffer raises ValueError before the call.
+next_received() and next_report() call them and give an SmsReceived or an SmsReport, or None.
 """
 import collections
 import ctypes
 import enum
 import sys
 
-__all__ = ["Error", "Outcome", "SmsOutcome", "Library", "load", "FUNCTIONS", "LIBRARY_NAME", "OUTCOMES_KEPT",
+__all__ = ["Error", "Outcome", "SmsOutcome", "SmsReceived", "SmsReport", "Library", "load", "FUNCTIONS", "LIBRARY_NAME", "OUTCOMES_KEPT",
            "TEXT_ENCODING"]
 __version__ = "1.0.0"
 
@@ -63,11 +67,22 @@ OUTCOMES_KEPT = 1000
 # error number for Outcome.REFUSED (else 0).
 SmsOutcome = collections.namedtuple("SmsOutcome", "port tag outcome sent pieces cause")
 
+# A received message, as GetSmsReceived hands it over: the port it came in on; sender, text
+# (its parts joined) and sent_at (YYYY-MM-DDThh:mm:ss+hh:mm) as bytes in TEXT_ENCODING.
+SmsReceived = collections.namedtuple("SmsReceived", "port sender text sent_at")
+
+# A delivery report, as GetSmsReport hands it over: port and tag of the message, which piece
+# (from 1) of how many pieces, status as the network gave it (0-31 delivered, 32-63 still
+# tried, 64 and above failed), done_at as bytes; tag, piece and pieces 0 for a piece the
+# library does not know.
+SmsReport = collections.namedtuple("SmsReport", "port tag piece pieces status done_at")
+
 
 INT32 = ctypes.c_int32
 TEXT = ctypes.c_char_p
 POINTER = ctypes.c_void_p
 INT32_POINTER = ctypes.POINTER(ctypes.c_int32)  # an int32 the library writes into, or None
+BUFFER = ctypes.POINTER(ctypes.c_char)          # a text the library writes into, its size next
 
 # Every export with its arguments, in ordinal order; each returns a 32-bit integer.
 FUNCTIONS = {
@@ -87,6 +102,11 @@ FUNCTIONS = {
                       ("sent", INT32_POINTER), ("pieces", INT32_POINTER), ("cause", INT32_POINTER)),
     "GetSmsPending": (("port", INT32),),
     "GetSmsLostOutcomes": (),
+    "GetSmsReceived": (("port", INT32_POINTER), ("sender", BUFFER), ("sender_size", INT32), ("text", BUFFER),
+                       ("text_size", INT32), ("sent_at", BUFFER), ("sent_at_size", INT32)),
+    "GetSmsReport": (("port", INT32_POINTER), ("tag", INT32_POINTER), ("piece", INT32_POINTER),
+                     ("pieces", INT32_POINTER), ("status", INT32_POINTER), ("done_at", BUFFER),
+                     ("done_at_size", INT32)),
 }
 
 
@@ -104,6 +124,19 @@ def _check(function, name, kind, value):
             raise TypeError(f"{function}: {name} must be bytes, not {type(value).__name__}")
         if value is not None and b"\0" in value:
             raise ValueError(f"{function}: {name} holds a NUL byte, where the library's text ends")
+    elif kind is BUFFER:
+        if value is not None and not isinstance(value, ctypes.Array):
+            raise TypeError(f"{function}: {name} must be a ctypes.create_string_buffer() or None, "
+                            f"not {type(value).__name__}")
+
+
+def _check_size(function, name, buffer, size):
+    """The library writes up to size bytes into the buffer: they must fit."""
+    room = 0 if buffer is None else ctypes.sizeof(buffer)
+    if size < 0:
+        raise ValueError(f"{function}: {name}_size {size} is negative")
+    if size > room:
+        raise ValueError(f"{function}: {name}_size {size} is larger than {name}'s {room} bytes")
 
 
 def _declare(dll, function, params):
@@ -117,6 +150,9 @@ def _declare(dll, function, params):
             raise TypeError(f"{function}({names}) takes {len(params)} arguments, {len(args)} given")
         for (name, kind), value in zip(params, args):
             _check(function, name, kind, value)
+        for at, ((name, kind), value) in enumerate(zip(params, args)):
+            if kind is BUFFER:
+                _check_size(function, name, value, args[at + 1])
         return c_function(*args)
 
     call.__name__ = call.__qualname__ = function
@@ -127,6 +163,9 @@ def _declare(dll, function, params):
 
 class Library:
     """One loaded Morvik library; its exports are methods of the same names."""
+
+    # The buffers next_received() and next_report() give; a longer text gets its own size.
+    sender_size, text_size, time_size = 64, 1024, 32
 
     def __init__(self, path=None):
         self.path = path or LIBRARY_NAME
@@ -146,6 +185,35 @@ class Library:
         if self.GetSmsOutcome(*(ctypes.byref(field) for field in fields)) != 1:
             return None
         return SmsOutcome(*(field.value for field in fields))
+
+    def next_received(self):
+        """The oldest received message not taken yet, as an SmsReceived (GetSmsReceived returned
+        1), or None when none waits. A text longer than the buffer is asked for again with the
+        size the library names; the message stays in the library until then."""
+        port = ctypes.c_int32()
+        sender, sent_at = ctypes.create_string_buffer(self.sender_size), ctypes.create_string_buffer(self.time_size)
+        size = self.text_size
+        while True:
+            text = ctypes.create_string_buffer(size)
+            result = self.GetSmsReceived(ctypes.byref(port), sender, self.sender_size, text, size, sent_at,
+                                         self.time_size)
+            if result >= 0:
+                break
+            if -result <= size:
+                raise RuntimeError(f"GetSmsReceived asked for {-result} bytes of text, and {size} were given")
+            size = -result
+        if result != 1:
+            return None
+        return SmsReceived(port.value, sender.value, text.value, sent_at.value)
+
+    def next_report(self):
+        """The oldest delivery report not taken yet, as an SmsReport (GetSmsReport returned 1),
+        or None when none waits."""
+        fields = [ctypes.c_int32() for _ in SmsReport._fields[:-1]]
+        done_at = ctypes.create_string_buffer(self.time_size)
+        if self.GetSmsReport(*(ctypes.byref(field) for field in fields), done_at, self.time_size) != 1:
+            return None
+        return SmsReport(*(field.value for field in fields), done_at.value)
 
 
 def load(path=None):

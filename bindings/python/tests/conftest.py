@@ -35,6 +35,19 @@ def sms(host_dir):
     library.FreeSmsRes()
 
 
+@pytest.fixture
+def receiving(host_dir):
+    """The library with receiving and delivery reports on, and a modem with nothing stored:
+    a message taken just before a test's end may still be on it (it is deleted after it was
+    taken, and handed over again at the next opening when that did not happen yet)."""
+    assert _control("storage 1 empty") == "OK"
+    with open(host_dir / "Morvik.ini", "a") as ini:
+        ini.write("[Receive]\nEnabled=1\nReports=1\n")
+    library = morvik.load(str(host_dir / morvik.LIBRARY_NAME))
+    yield library
+    library.FreeSmsRes()
+
+
 class Record:
     """The simulator's record, read from where the test started."""
 
@@ -72,10 +85,10 @@ def _control(line):
 
 @pytest.fixture
 def sim():
-    """Sends a control command to the simulator (asserting its OK); afterwards the modem's
-    scripted answers are emptied again."""
+    """Sends a control command to the simulator (asserting its OK, which may carry a count);
+    afterwards the modem's scripted answers are emptied again."""
     def command(line):
         reply = _control(line)
-        assert reply == "OK", f"{line!r}: {reply}"
+        assert reply.split(" ")[0] == "OK", f"{line!r}: {reply}"
     yield command
     _control("answers 1")

@@ -7,7 +7,19 @@ import time
 import pytest
 
 import morvik
-from morvik import Error, Outcome, SmsOutcome
+from morvik import Error, Outcome, SmsOutcome, SmsReceived, SmsReport
+
+SCTS = b"2026-01-02T03:04:05+01:00"  # the simulator's time stamp of a delivered message
+
+
+def wait_for(take, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = take()
+        if found is not None:
+            return found
+        time.sleep(0.05)
+    raise AssertionError(f"nothing came from {take.__name__} within {timeout} s")
 
 
 def wait_for_outcome(sms, timeout=30.0):
@@ -58,6 +70,59 @@ def test_a_refused_message_has_its_cause(sms, sim):
     sim("answers 1 cms:500")
     assert sms.SendSms(0, 5, b"+4915551234567", b"Refused") == 1
     assert wait_for_outcome(sms) == SmsOutcome(port=0, tag=5, outcome=Outcome.REFUSED, sent=0, pieces=1, cause=500)
+
+
+def test_with_receiving_off_nothing_is_received(sms):
+    assert sms.OpenSms(0) == 1
+    assert (sms.next_received(), sms.next_report()) == (None, None)
+    # The raw functions: each text with its size, or None with 0.
+    port, text = ctypes.c_int32(-1), ctypes.create_string_buffer(16)
+    assert sms.GetSmsReceived(ctypes.byref(port), None, 0, text, len(text), None, 0) == 0
+    assert sms.GetSmsReport(None, None, None, None, None, None, 0) == 0
+
+
+def test_a_delivered_message_comes_through(receiving, sim):
+    assert receiving.OpenSms(0) == 1
+    sim("deliver 1 from=Shop text=Gr%C3%BC%C3%9Fe coding=ucs2")
+    assert wait_for(receiving.next_received) == SmsReceived(0, b"Shop", "Grüße".encode(morvik.TEXT_ENCODING), SCTS)
+    assert receiving.next_received() is None
+
+
+def test_a_text_longer_than_its_buffer_stays_until_there_is_room(receiving, sim):
+    text = "".join(f"{n:03d}," for n in range(75))
+    assert receiving.OpenSms(0) == 1
+    sim(f"deliver 1 from=+4915123456789 text={text} parts=3 order=2,3,1")
+    port, small = ctypes.c_int32(-1), ctypes.create_string_buffer(10)
+    deadline = time.monotonic() + 30
+    while (result := receiving.GetSmsReceived(ctypes.byref(port), None, 0, small, len(small), None, 0)) == 0:
+        assert time.monotonic() < deadline, "no message came"
+        time.sleep(0.05)
+    assert result == -(len(text) + 1)
+    assert receiving.next_received() == SmsReceived(0, b"+4915123456789", text.encode(), SCTS)
+
+
+def test_a_delivery_report_names_the_tag_and_piece(receiving):
+    assert receiving.OpenSms(0) == 1
+    assert receiving.SendSms(0, 23, b"+4915551234567", b"x" * 100) == 1
+    reports = sorted([wait_for(receiving.next_report), wait_for(receiving.next_report)], key=lambda r: r.piece)
+    assert [(r.port, r.tag, r.piece, r.pieces, r.status) for r in reports] == [(0, 23, 1, 2, 0), (0, 23, 2, 2, 0)]
+    assert all(re.fullmatch(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00", r.done_at) for r in reports)
+    assert isinstance(reports[0], SmsReport)
+
+
+@pytest.mark.parametrize("args, error", [
+    ((None, ctypes.create_string_buffer(8), 9, None, 0, None, 0), r"sender_size 9 is larger than sender's 8 bytes"),
+    ((None, None, 1, None, 0, None, 0), r"sender_size 1 is larger than sender's 0 bytes"),
+    ((None, None, 0, None, -1, None, 0), r"text_size -1 is negative"),
+])
+def test_a_size_beyond_its_buffer_is_refused_before_the_call(sms, args, error):
+    with pytest.raises(ValueError, match=error):
+        sms.GetSmsReceived(*args)
+
+
+def test_a_text_buffer_is_a_ctypes_buffer(sms):
+    with pytest.raises(TypeError, match="create_string_buffer"):
+        sms.GetSmsReport(None, None, None, None, None, b"0123456789", 10)
 
 
 def test_national_mode_reaches_the_pdu(sms, record):
@@ -116,7 +181,7 @@ def test_declarations_match_the_header(sms):
     header = open(os.environ["MORVIK_TEST_HEADER"], encoding="utf-8").read()
     prototypes = re.findall(r"MORVIK_API int32_t MORVIK_CALL (\w+)\(([^)]*)\);", header)
     c_types = {"int32_t": ctypes.c_int32, "int32_t*": ctypes.POINTER(ctypes.c_int32), "const char*": ctypes.c_char_p,
-               "void*": ctypes.c_void_p}
+               "char*": ctypes.POINTER(ctypes.c_char), "void*": ctypes.c_void_p}
     declared = {}
     for name, params in prototypes:
         kinds = [] if params.strip() == "void" else [re.sub(r"\s*\w+$", "", p.strip()) for p in params.split(",")]
