@@ -164,7 +164,8 @@ void ModemPort::OnByte(uint8_t byte, int32_t)
     if (byte == '\n') {
         LineBegun.store(false);
         if (LineSignal) LineSignal->Set();
-    } else if (byte != '\r') {
+    } else {
+        // A CR is a line end begun: its LF is still to come.
         LineBegun.store(true);
     }
 }

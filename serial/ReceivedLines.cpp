@@ -56,11 +56,16 @@ void ReceivedLines::OnLine(const char* bytes, int32_t count, bool complete)
         if (length > 0 && work[length - 1] == '\r')
             work[--length] = '\0';
     }
-    if (length == 0)
+    // An LF first is the end of a line whose CR went with input taken unread (TakeUnread
+    // cut the line end in two): the line is what follows it.
+    int32_t first = 0;
+    while (first < length && work[first] == '\n')
+        ++first;
+    if (length - first == 0)
         return;
     // The text ends at the first NUL: a line that begins with one is queued empty.
     try {
-        QueueLine(std::string(work));
+        QueueLine(std::string(work + first));
     } catch (const std::bad_alloc&) {
         // Out of memory: the line is dropped.
     }

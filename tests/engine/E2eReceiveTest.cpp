@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "EngineMode.h"
 #include "HostPlatform.h"
 #include "SimFixture.h"
@@ -154,6 +155,21 @@ TEST_F(E2eReceive, DeliveriesAndIndicationsWithinSendExchanges)
     EXPECT_NE(-1, FindLine(log, "Send Msg +4917012345 [" + AsciiText(150).substr(140) + "] Success"));
 }
 
+// A host that takes nothing: it loads the library, waits until a message is there for it,
+// and unloads. Run in a process of its own where a second load after a used port cannot be
+// (under Wine), else in the test's own.
+void LoadWaitAndUnload()
+{
+    HostDir::Settings settings;
+    settings.ReceiveLines = {"Enabled=1"};
+    MorvikHost host(MORVIK_LIBRARY_FILE, settings);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(WaitUntil([&] { return host->GetSmsReceived(nullptr, nullptr, 0, nullptr, 0, nullptr, 0) < 0; }, 30000));
+}
+
+TEST(E2eReceiveHost, DISABLED_TakesNothingBeforeTheUnload) { LoadWaitAndUnload(); }
+
 // The host takes nothing before the unload: the messages stay on the modem, and the next
 // load's opening hands them over (and only then are they deleted).
 TEST_F(E2eReceive, StoredBeforeTheOpeningAndKeptUntilTaken)
@@ -168,13 +184,15 @@ TEST_F(E2eReceive, StoredBeforeTheOpeningAndKeptUntilTaken)
     ASSERT_EQ(1, Sim.Deliver(1, first));
     ASSERT_EQ(1, Sim.Deliver(1, second));
     ASSERT_TRUE(Sim.AcceptCnmi(1, "all"));
-    {
-        MorvikHost host(MORVIK_LIBRARY_FILE, Receiving());
-        ASSERT_TRUE(host.Loaded()) << host.LoadError();
-        ASSERT_EQ(1, host->OpenSms(0));
-        int32_t size = 0;
-        ASSERT_TRUE(WaitUntil([&] { return (size = host->GetSmsReceived(nullptr, nullptr, 0, nullptr, 0, nullptr, 0)) < 0; },
-                              30000));
+    if (HostPlatform::ReloadsAfterAPortWasUsed()) {
+        LoadWaitAndUnload();
+    } else {
+        ChildProcess child;
+        int code = -1;
+        ASSERT_TRUE(child.Start(ChildProcess::SelfPath(), {"--gtest_filter=E2eReceiveHost.*",
+                                                           "--gtest_also_run_disabled_tests"}));
+        ASSERT_TRUE(child.Wait(120000, code));
+        ASSERT_EQ(0, code);
     }
     EXPECT_EQ(2u, Sim.StoredIndexes(1).size());
     MorvikHost host(MORVIK_LIBRARY_FILE, Receiving());

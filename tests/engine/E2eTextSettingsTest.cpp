@@ -259,7 +259,9 @@ TEST_F(E2eTextSettings, EachLoadStartsTheReferenceAtRandom)
         EXPECT_EQ(1, host->FreeSmsRes());
     }
     // Four loads with one start: about one chance in 17 million.
-    if (loads > 1) EXPECT_GT(firsts.size(), 1u) << "every load started at " << *firsts.begin();
+    if (loads > 1) {
+        EXPECT_GT(firsts.size(), 1u) << "every load started at " << *firsts.begin();
+    }
 }
 
 }  // namespace

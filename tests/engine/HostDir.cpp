@@ -1,6 +1,9 @@
 #include "HostDir.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -57,6 +60,13 @@ HostDir::HostDir(const std::string& libraryFile, const Settings& settings) : Dir
 
 HostDir::~HostDir()
 {
+    // A failed test shows the end of the library's trace log, which goes with the folder.
+    if (::testing::Test::HasFailure()) {
+        const std::vector<std::string> lines = LogLines();
+        const size_t from = lines.size() > 80 ? lines.size() - 80 : 0;
+        std::fprintf(stderr, "--- trace log (last %zu lines of %zu):\n", lines.size() - from, lines.size());
+        for (size_t i = from; i < lines.size(); ++i) std::fprintf(stderr, "%s\n", lines[i].c_str());
+    }
     std::error_code error;
     fs::remove_all(Directory, error);
 }

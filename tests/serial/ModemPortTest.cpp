@@ -157,4 +157,20 @@ TEST(ModemPort, ThePromptIsALineAtOnceAndUnreadInputIsTakenWhole)
     }
 }
 
+// Unread input taken between the CR and the LF of a line end: the LF does not begin the
+// next line (an unsolicited line that follows would not be known by its start).
+TEST(ModemPort, ALineEndCutBetweenItsCrAndLfLeavesTheNextLineWhole)
+{
+    ModemPort port;
+    Receive(port, "OK\r\n\r");
+    EXPECT_FALSE(port.AwaitLineEnd(0));
+    const ModemPort::Unread unread = port.TakeUnread();
+    EXPECT_EQ(std::vector<std::string>{"OK"}, unread.Lines);
+    EXPECT_EQ("\r", unread.Partial);
+    Receive(port, "\n+CMT: 37\r\n");
+    EXPECT_TRUE(port.AwaitLineEnd(0));
+    EXPECT_EQ("+CMT: 37", port.TakeLine());
+    EXPECT_EQ("", port.TakeLine());
+}
+
 }  // namespace
