@@ -381,6 +381,7 @@ void ATComm::CloseSlotLocked(int32_t port)
     modem->Close();
     slot.Port.store(nullptr);
     slot.Receiver.End();
+    slot.Lines.Reset();
     slot.GraceEndsMs.store(0);
     if (gone)
         slot.Ledger.Reset();

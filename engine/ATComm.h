@@ -140,8 +140,6 @@ private:
 
     MessageReferences References;
     // Receiving (ReceiveControl.cpp); the caller holds the port's exchange lock unless said.
-    // True when the line is unsolicited: the port's receiver took it, it answers nothing.
-    bool Unsolicited(int32_t port, const std::string& line);
     // The opening's receiving part: indications asked for, the storage listed.
     void BeginReceiving(int32_t port);
     // One exchange of the receiving side for a port that the worker serves; takes the lock.

@@ -139,6 +139,7 @@ int32_t ATComm::OpenPort(int32_t port)
     AwaitQuietLine(port, EscapeQuietMs);
 
     if (Receive.Enabled) slot.Receiver.End();
+    slot.Lines.Reset();
     if (!TestAT(port)) {
         log.Print("Test AT Cmd Fail");
         LastError.store(6);
@@ -250,11 +251,16 @@ bool ATComm::AwaitQuietLine(int32_t port, uint64_t quietMs)
 // which the piece's debt still takes.
 void ATComm::SettleUnasked(int32_t port, const std::string& line, std::string& text)
 {
-    if (Unsolicited(port, line)) return;
     PortSlot& slot = PortTable[port];
+    const LineClassifier::Verdict verdict =
+        slot.Lines.Unasked(line, FastPacing.load(), slot.Receiver.Active(), slot.Ledger);
+    if (verdict == LineClassifier::Verdict::Unsolicited) {
+        slot.Receiver.Unsolicited(slot.Lines.Last(), line);
+        return;
+    }
     text += line;
     text += " | ";
-    if (!slot.Ledger.Settle(AnswerLedger::Classify(line, FastPacing.load()))) return;
+    if (verdict != LineClassifier::Verdict::OwedPrompt) return;
     TraceLog::Instance().Print("READ: %s", text.c_str());
     text.clear();
     slot.Port.load()->WriteEscape(GiveUpFor(port));
@@ -316,36 +322,30 @@ bool ATComm::ResponseWait(int32_t port, std::string& answer, int32_t pollLimit, 
     }
     bool result = false;
     bool answered = false;
-    bool afterReport = false;
+    slot.Lines.BeginWait(kind, stages != nullptr && stages->UntilPrompt, ownPrompt, fast, slot.Receiver.Active());
     uint32_t polls = 0;
     for (;;) {
         ModemPort* modem = slot.Port.load();
         if (ShuttingDown.load() != 0 || modem == nullptr || slot.Closing.load() != 0) break;
         if (stages != nullptr && stages->UntilPrompt && slot.CloseRequests.load() != 0) break;
         const std::string line = modem->TakeLine();
-        if (!line.empty() && Unsolicited(port, line)) {
-            // Taken by the receiving side: neither an answer nor a line of one.
-        } else if (!line.empty()) {
-            text += line;
-            text += " | ";
-            const AnswerLedger::LineKind lineKind = AnswerLedger::Classify(line, fast);
-            const bool finalOk = lineKind == AnswerLedger::LineKind::Final && line.find("ERROR") == std::string::npos;
-            // Before its prompt, a piece cannot have been sent: an OK then is an earlier
-            // command's.
-            const bool okBeforePrompt = stages != nullptr && stages->UntilPrompt && finalOk;
-            // The OK after a "+CMGS: <n>" line answers a piece, never a command of the
-            // opening: a piece that a close cut off, answered late on the reopened port.
-            const bool pieceOk = kind == AnswerLedger::Kind::Command && afterReport && finalOk;
-            afterReport = line.rfind("+CMGS:", 0) == 0 || (afterReport && lineKind != AnswerLedger::LineKind::Final);
-            if (okBeforePrompt || pieceOk) {
-                slot.Ledger.Settle(lineKind);
-            } else if (slot.Ledger.IsOwnFinal(lineKind, kind, ownPrompt)) {
+        if (!line.empty()) {
+            const LineClassifier::Verdict verdict = slot.Lines.InWait(line, slot.Ledger);
+            ownPrompt = slot.Lines.OwnPromptCame();
+            if (verdict == LineClassifier::Verdict::Unsolicited) {
+                // The receiving side's: neither an answer nor a line of one.
+                slot.Receiver.Unsolicited(slot.Lines.Last(), line);
+            } else {
+                text += line;
+                text += " | ";
+            }
+            if (verdict == LineClassifier::Verdict::OwnFinal) {
                 answered = true;
                 how = WaitEnd::Final;
                 result = fast ? line == "OK" : line.find("OK") != std::string::npos;
                 break;
             }
-            if (stages != nullptr && stages->UntilPrompt && ownPrompt) {
+            if (verdict == LineClassifier::Verdict::OwnPrompt) {
                 how = WaitEnd::Prompt;
                 break;
             }

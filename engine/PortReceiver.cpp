@@ -66,7 +66,6 @@ void PortReceiver::Begin(const ReceiveSettings& settings, int32_t port, Received
 void PortReceiver::End()
 {
     Queue = nullptr;
-    Classifier.Reset();
     Stage = Phase::Notify;
     Combination = 0;
     Polling = false;

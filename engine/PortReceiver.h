@@ -31,7 +31,6 @@ public:
     // The opening's part is done: the indications are set up (or polling chosen) and what
     // was stored has been listed.
     bool Settled() const { return Stage == Phase::Ready; }
-    LineClassifier& Lines() { return Classifier; }
 
     // An unsolicited line (LineClassifier::Unsolicited).
     void Unsolicited(LineClassifier::Kind kind, const std::string& line);
@@ -63,7 +62,6 @@ private:
     int32_t Port = 0;
     ReceivedQueue* Queue = nullptr;
     uint32_t Opening = 0;
-    LineClassifier Classifier;
     Phase Stage = Phase::Notify;
     size_t Combination = 0;
     bool Polling = false;

@@ -5,6 +5,7 @@
 
 #include "engine/AnswerLedger.h"
 #include "engine/EngineLimits.h"
+#include "engine/LineClassifier.h"
 #include "engine/PortReceiver.h"
 #include "support/Lock.h"
 
@@ -20,8 +21,8 @@ class ModemPort;
 // only a piece's writes, once begun, are finished first (a classic PDU takes seconds). Port is read without the lock only to test whether the port is open.
 // CloseRequests counts this port's entries in the engine's close queue (changed under the
 // engine's lock): a write that waits for a busy line gives up when one comes.
-// Ledger pairs answers with commands, Receiver is the port's receiving side ([Receive]
-// Enabled=1); both guarded by Exchange. GraceEndsMs is when the grace of
+// Lines tells what each received line is and, with Ledger, whose answer it is; Receiver is
+// the port's receiving side ([Receive] Enabled=1); all three guarded by Exchange. GraceEndsMs is when the grace of
 // the port's owed prompt ends (0: none), for the worker that picks the next piece: while it
 // runs, the other ports' pieces go first.
 struct PortSlot {
@@ -31,5 +32,6 @@ struct PortSlot {
     std::atomic<int32_t> CloseRequests{0};
     std::atomic<uint64_t> GraceEndsMs{0};
     AnswerLedger Ledger{2ull * SendWaitSeconds * 1000};
+    LineClassifier Lines;
     PortReceiver Receiver;
 };

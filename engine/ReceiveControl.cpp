@@ -8,16 +8,6 @@
 #include "support/Platform.h"
 #include "support/TraceLog.h"
 
-bool ATComm::Unsolicited(int32_t port, const std::string& line)
-{
-    PortReceiver& receiver = PortTable[port].Receiver;
-    if (!receiver.Active()) return false;
-    const LineClassifier::Kind kind = receiver.Lines().Classify(line, FastPacing.load());
-    if (!LineClassifier::Unsolicited(kind)) return false;
-    receiver.Unsolicited(kind, line);
-    return true;
-}
-
 void ATComm::BeginReceiving(int32_t port)
 {
     PortSlot& slot = PortTable[port];

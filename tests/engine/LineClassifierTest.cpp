@@ -66,4 +66,62 @@ TEST(LineClassifier, UnsolicitedKindsAndTheResetOfAnOpening)
     EXPECT_EQ(Kind::Information, classifier.Classify("+INFO: LOOKUP", false));
 }
 
+// Whose answer a line is, in one wait: the rules of the wait together with the ledger.
+TEST(LineClassifier, WhoseAnswerALineIs)
+{
+    using Verdict = LineClassifier::Verdict;
+    using Command = AnswerLedger::Kind;
+    const std::string pdu = "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
+    struct WaitRow {
+        const char* Label;
+        Command Kind;
+        bool UntilPrompt, OwnPrompt, Receiving, Debt;
+        std::vector<std::string> Lines;
+        std::vector<Verdict> Verdicts;
+    };
+    const WaitRow rows[] = {
+        {"a command in step", Command::Command, false, false, false, false, {"+CSQ: 20,99", "OK"},
+         {Verdict::Line, Verdict::OwnFinal}},
+        {"an OK before a piece's prompt is an earlier command's", Command::Piece, true, false, false, false,
+         {"OK", "> "}, {Verdict::Line, Verdict::OwnPrompt}},
+        {"a piece's answer after its prompt", Command::Piece, false, true, false, false, {"+CMGS: 3", "OK"},
+         {Verdict::Line, Verdict::OwnFinal}},
+        {"the OK after +CMGS answers a piece, not a command", Command::Command, false, false, false, false,
+         {"+CMGS: 7", "OK", "OK"}, {Verdict::Line, Verdict::Line, Verdict::OwnFinal}},
+        {"a debt takes the first final answer", Command::Command, false, false, false, true, {"ERROR", "OK"},
+         {Verdict::Line, Verdict::OwnFinal}},
+        {"out of step, a piece's final answer before its prompt is not its own", Command::Piece, false, false, false,
+         true, {"OK", "OK", "> ", "OK"}, {Verdict::Line, Verdict::Line, Verdict::Line, Verdict::OwnFinal}},
+        {"unsolicited lines within a piece's answer", Command::Piece, false, true, true, false,
+         {"+CMTI: \"SM\",1", "+CMT: ,37", pdu, "+CMGS: 4", "OK"},
+         {Verdict::Unsolicited, Verdict::Unsolicited, Verdict::Unsolicited, Verdict::Line, Verdict::OwnFinal}},
+        {"with receiving off an indication is a line", Command::Command, false, false, false, false,
+         {"+CMTI: \"SM\",1", "+CMT: ,37", pdu, "OK"}, {Verdict::Line, Verdict::Line, Verdict::Line, Verdict::OwnFinal}},
+    };
+    for (const WaitRow& row : rows) {
+        AnswerLedger ledger(120000);
+        if (row.Debt) ledger.Unanswered(0);
+        LineClassifier lines;
+        lines.BeginWait(row.Kind, row.UntilPrompt, row.OwnPrompt, true, row.Receiving);
+        ASSERT_EQ(row.Lines.size(), row.Verdicts.size()) << row.Label;
+        for (size_t i = 0; i < row.Lines.size(); ++i)
+            EXPECT_EQ(row.Verdicts[i], lines.InWait(row.Lines[i], ledger)) << row.Label << ", line " << i;
+    }
+}
+
+// Between waits: a prompt that a piece still owes says its text entry is open; an
+// indication goes to the receiving side only with receiving on.
+TEST(LineClassifier, LinesBetweenWaits)
+{
+    using Verdict = LineClassifier::Verdict;
+    AnswerLedger ledger(120000);
+    ledger.Unanswered(0, 5000);
+    LineClassifier lines;
+    EXPECT_EQ(Verdict::Unsolicited, lines.Unasked("+CMTI: \"SM\",2", false, true, ledger));
+    EXPECT_EQ(LineClassifier::Kind::Indication, lines.Last());
+    EXPECT_EQ(Verdict::Line, lines.Unasked("+CMTI: \"SM\",2", false, false, ledger));
+    EXPECT_EQ(Verdict::OwedPrompt, lines.Unasked("> ", false, false, ledger));
+    EXPECT_EQ(Verdict::Line, lines.Unasked("> ", false, false, ledger));
+}
+
 }  // namespace
