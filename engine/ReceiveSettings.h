@@ -4,8 +4,8 @@
 #include <string>
 
 // [Receive] of Morvik.ini, read once at the start. Off by default: then no command of the
-// receiving side goes to a modem and every PDU is sent as without it. Values are parsed
-// strictly (decimal digits within the key's range): a bad one keeps the default and the
+// receiving side goes to a modem and every PDU is sent as without it. Values are read as
+// the other later keys are (SettingsFile::ReadNumber): a bad one keeps the default and the
 // trace log names it.
 struct ReceiveSettings {
     bool Enabled = false;

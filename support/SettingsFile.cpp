@@ -56,15 +56,22 @@ std::string HomeDirectory()
 
 uint32_t ReadNumber(const char* section, const char* key, uint32_t defaultValue, uint32_t highest, const char* path)
 {
+    return ReadNumber(section, key, defaultValue, 0, highest, path);
+}
+
+uint32_t ReadNumber(const char* section, const char* key, uint32_t defaultValue, uint32_t lowest, uint32_t highest,
+                    const char* path)
+{
     try {
         const std::string value = ReadText(section, key, "", path);
         if (value.empty())
             return defaultValue;
         uint32_t number = 0;
-        if (ProfileReader::ToPlainNumber(value, number) && number <= highest)
+        if (ProfileReader::ToPlainNumber(value, number) && number >= lowest && number <= highest)
             return number;
-        TraceLog::Instance().Print("Settings [%s] %s=%s: not a value of this key (0 to %u); the default %u applies",
-                                   section, key, value.c_str(), static_cast<unsigned>(highest),
+        TraceLog::Instance().Print("Settings [%s] %s=%s: not a value of this key (%u to %u); the default %u applies",
+                                   section, key, value.c_str(), static_cast<unsigned>(lowest),
+                                   static_cast<unsigned>(highest),
                                    static_cast<unsigned>(defaultValue));
     } catch (...) {
         // Out of memory: the default, as for a file that cannot be read.

@@ -34,6 +34,9 @@ int32_t ReadInt(const char* section, const char* key, int32_t defaultValue, cons
 // value gives the default without a word. The classic keys keep ReadInt's reading.
 uint32_t ReadNumber(const char* section, const char* key, uint32_t defaultValue, uint32_t highest,
                     const char* path);
+// The same for a key whose values start at lowest.
+uint32_t ReadNumber(const char* section, const char* key, uint32_t defaultValue, uint32_t lowest, uint32_t highest,
+                    const char* path);
 
 // A text key; the default when the file, the section or the key is missing.
 std::string ReadText(const char* section, const char* key, const char* defaultValue, const char* path);

@@ -318,9 +318,9 @@ TEST_F(E2eReceive, ClearedMessagesAndBadValues)
     EXPECT_EQ(1, host->ClearSmsRecvBuf(0));
     EXPECT_EQ(0, Take(host).Result);
     const std::vector<std::string> log = host.Dir().LogLines();
-    for (const char* line : {"[Receive] PollSeconds=ten is not a number from 1 to 86400: 30 holds",
-                             "[Receive] MaxWaiting=0 is not a number from 1 to 10000: 100 holds",
-                             "[Receive] Reports=2 is not a number from 0 to 1: 0 holds"})
+    for (const char* line : {"Settings [Receive] PollSeconds=ten: not a value of this key (1 to 86400); the default 30 applies",
+                             "Settings [Receive] MaxWaiting=0: not a value of this key (1 to 10000); the default 100 applies",
+                             "Settings [Receive] Reports=2: not a value of this key (0 to 1); the default 0 applies"})
         EXPECT_NE(-1, FindLine(log, line)) << line;
     // Reports=2 kept the default: the pieces ask for no report.
     ASSERT_EQ(1, host->SendSms(0, 1, "+4917012345", "plain"));
