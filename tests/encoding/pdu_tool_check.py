@@ -8,6 +8,13 @@ import argparse
 import subprocess
 import sys
 
+# A message in three 7-bit parts (tests/encoding/ReceivedPdus.tsv).
+PARTS = [
+    "0791947122723033400D91945111325476F8000062214281035040120500032A0301A8E5341B544EBBE72C10",
+    "0791947122723033400D91945111325476F8000062214281036040120500032A0302A8E5341BA4BF97D32C10",
+    "0791947122723033400D91945111325476F8000062214281037040110500032A0303A8E5341B449697D32E",
+]
+
 # (arguments, exit status, exact standard output or None, text expected on stderr)
 ROWS = [
     (["+123456789", "Hi"], 0, "017 001100099121436587F90008010400480069\n", ""),
@@ -45,6 +52,19 @@ ROWS = [
     (["--reference", "256", "12", "Hi"], 2, "", "--reference takes a number from 0 to 255"),
     (["--reference", "-1", "12", "Hi"], 2, "", "--reference takes a number from 0 to 255"),
     (["--reference"], 2, "", "--reference takes a number from 0 to 255"),
+    # Received PDUs: the parts of one message, out of order, joined; a status report; a PDU
+    # that does not decode (the others are still shown).
+    (["--decode", PARTS[2], PARTS[0], PARTS[1]], 0,
+     "1 deliver from:+4915112345678 at:2026-12-24T18:30:07+01:00 coding:7-bit part:3/3 reference:42 [Teil drei.]\n"
+     "2 deliver from:+4915112345678 at:2026-12-24T18:30:05+01:00 coding:7-bit part:1/3 reference:42 [Teil eins, ]\n"
+     "3 deliver from:+4915112345678 at:2026-12-24T18:30:06+01:00 coding:7-bit part:2/3 reference:42 [Teil zwei, ]\n"
+     "message from:+4915112345678 at:2026-12-24T18:30:05+01:00 parts:3 [Teil eins, Teil zwei, Teil drei.]\n", ""),
+    (["--decode", PARTS[0], "0006050B811015214365F7621020304050006210203040600A00", "00ZZ"], 1,
+     "1 deliver from:+4915112345678 at:2026-12-24T18:30:05+01:00 coding:7-bit part:1/3 reference:42 [Teil eins, ]\n"
+     "2 report reference:5 recipient:01511234567 status:0 sent:2026-01-02T03:04:05+00:00 done:2026-01-02T03:04:06-05:00\n"
+     "3 undecodable: the PDU has a character that is no hexadecimal digit at 2\n"
+     "message from:+4915112345678 at:2026-12-24T18:30:05+01:00 parts:3 missing:2,3 [Teil eins, ]\n", ""),
+    (["--decode"], 2, "", "--decode needs at least one PDU"),
 ]
 
 

@@ -1,4 +1,7 @@
-// morvik-pdu: shows what the library would send for a message, one line per piece.
+// morvik-pdu: shows what the library would send for a message, one line per piece, and
+// what it makes of received PDUs (--decode).
+
+#include "DecodedView.h"
 
 #include "encoding/AnsiCodePage.h"
 #include "encoding/PartCutter.h"
@@ -16,6 +19,7 @@ namespace {
 const char Usage[] =
     "Usage: morvik-pdu [--national 0|1] [--concatenate 0|1] [--alphabet 0|1]\n"
     "                  [--reference N] [--] PHONE TEXT\n"
+    "       morvik-pdu --decode PDU...\n"
     "       morvik-pdu --code-page\n"
     "       morvik-pdu --help\n"
     "\n"
@@ -33,6 +37,10 @@ const char Usage[] =
     "                     setting Alphabet of [Text]); 0 (the default): UCS-2\n"
     "  --reference N      the reference, 0 to 255, in the parts of a concatenated\n"
     "                     message (default 0; the library counts up per port)\n"
+    "  --decode PDU...    decode received PDUs (SMS-DELIVER, SMS-STATUS-REPORT, in hex\n"
+    "                     with the service centre's address first, as +CMGL lists them):\n"
+    "                     one line per PDU, then one per message with its parts joined,\n"
+    "                     texts in UTF-8; exit 1 when one did not decode\n"
     "  --code-page        print the ANSI code page in which TEXT is read, and exit\n"
     "                     (65001, UTF-8, on Linux)\n"
     "  --help             print this help, and exit\n"
@@ -44,8 +52,8 @@ const char Usage[] =
     "digits, zero-padded); PDU is the upper-case hexadecimal text written after it. The\n"
     "two fields are separated by one blank; nothing else is printed on standard output.\n"
     "\n"
-    "Exit status: 0 done, 1 encoding failed or the text needs more than 255 parts,\n"
-    "2 bad arguments.\n";
+    "Exit status: 0 done, 1 encoding failed or the text needs more than 255 parts\n"
+    "(--decode: a PDU did not decode), 2 bad arguments.\n";
 
 struct Arguments {
     int National = 1;
@@ -53,6 +61,8 @@ struct Arguments {
     int Reference = 0;
     bool Help = false;
     bool CodePage = false;
+    bool Decode = false;
+    std::vector<std::string> Pdus;
     const char* Phone = nullptr;
     const char* Message = nullptr;
 };
@@ -101,6 +111,8 @@ int Parse(int argc, char** argv, Arguments& args)
             options = false;
         } else if (options && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             args.Help = true;
+        } else if (options && std::strcmp(arg, "--decode") == 0) {
+            args.Decode = true;
         } else if (options && std::strcmp(arg, "--code-page") == 0) {
             args.CodePage = true;
         } else if (options && IsSwitch(arg)) {
@@ -129,6 +141,12 @@ int Parse(int argc, char** argv, Arguments& args)
     }
     if (args.Help || args.CodePage)
         return 0;
+    if (args.Decode) {
+        if (operands.empty())
+            return Refuse("--decode needs at least one PDU");
+        args.Pdus.assign(operands.begin(), operands.end());
+        return 0;
+    }
     if (operands.size() < 2)
         return Refuse("missing PHONE or TEXT");
     if (operands.size() > 2)
@@ -153,6 +171,10 @@ int Run(const Arguments& args)
     if (args.CodePage) {
         std::printf("%u\n", static_cast<unsigned>(AnsiCodePage::Identifier()));
         return 0;
+    }
+    if (args.Decode) {
+        const bool all = DecodedView::Print(args.Pdus, stdout);
+        return std::fflush(stdout) == 0 && all ? 0 : 1;
     }
     std::vector<MessagePart> parts;
     if (!CutParts(args.Message, args.Text, parts)) {
