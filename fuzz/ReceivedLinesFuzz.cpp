@@ -41,7 +41,7 @@ struct PromptModel {
         }
     }
     // What the line handling makes of a whole line: at most 1023 bytes, its end taken off,
-    // cut at a NUL.
+    // the LFs before it too (a line end whose CR was dropped), cut at a NUL.
     static std::string Text(const std::string& line)
     {
         std::string text = line.substr(0, static_cast<size_t>(ReceivedLines::LongestLine));
@@ -49,6 +49,7 @@ struct PromptModel {
             text.pop_back();
             if (!text.empty() && text.back() == '\r') text.pop_back();
         }
+        text.erase(0, text.find_first_not_of('\n'));
         return text.substr(0, text.find('\0'));
     }
     void Drop()

@@ -2,8 +2,8 @@
 // reads and lists, with indications and direct deliveries (a header and a PDU line of
 // fuzzed octets) put between any two of their lines, and the receiving side's own exchanges
 // answered with fuzzed text. Whatever comes: an unsolicited line is never an answer or a
-// line of one, every answer line stays what it is, and the port's receiver and the host's
-// queue take anything without a crash.
+// line of one, every answer line stays what it is (the final one is the command's own), and
+// the port's receiver and the host's queue take anything without a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "engine/AnswerLedger.h"
 #include "engine/LineClassifier.h"
 #include "engine/PortReceiver.h"
 #include "engine/ReceivedQueue.h"
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.PartWaitSeconds = input.Byte() % 3;
     PortReceiver receiver;
     receiver.Begin(settings, 0, queue, 0);
+    LineClassifier lines;
+    AnswerLedger ledger(120000);
     uint64_t now = 0;
     for (int exchange = 0; exchange < 32 && input.Byte() != 0xFF; ++exchange) {
         const uint8_t steer = input.Byte();
@@ -67,20 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 1: answer = {"+CMGR: 1,," + std::to_string(pdu.size() / 2), pdu, "OK"}; break;
         case 2: answer = {"+CMGL: 1,1,," + std::to_string(pdu.size() / 2), pdu, "+CMGL: 2,1,,1", "00", "ERROR"};
         }
-        LineClassifier& classifier = receiver.Lines();
         const bool strict = (steer & 0x80) != 0;
+        const AnswerLedger::Kind kindOfCommand = steer % 3 == 0 ? AnswerLedger::Kind::Piece : AnswerLedger::Kind::Command;
+        lines.BeginWait(kindOfCommand, false, false, strict, true);
         for (const std::string& line : answer) {
             while (input.Byte() & 1) {
                 for (const std::string& unsolicited : UnsolicitedLines(input)) {
-                    const LineClassifier::Kind kind = classifier.Classify(unsolicited, strict);
-                    FUZZ_CHECK(LineClassifier::Unsolicited(kind));
-                    receiver.Unsolicited(kind, unsolicited);
+                    FUZZ_CHECK(lines.InWait(unsolicited, ledger) == LineClassifier::Verdict::Unsolicited);
+                    FUZZ_CHECK(LineClassifier::Unsolicited(lines.Last()));
+                    receiver.Unsolicited(lines.Last(), unsolicited);
                 }
             }
-            const LineClassifier::Kind kind = classifier.Classify(line, strict);
+            const LineClassifier::Verdict verdict = lines.InWait(line, ledger);
+            const LineClassifier::Kind kind = lines.Last();
             FUZZ_CHECK(!LineClassifier::Unsolicited(kind));
             FUZZ_CHECK((kind == LineClassifier::Kind::Final) == (line == "OK" || line == "ERROR"));
             FUZZ_CHECK((kind == LineClassifier::Kind::Prompt) == (line == "> "));
+            FUZZ_CHECK((verdict == LineClassifier::Verdict::OwnFinal) == (&line == &answer.back()));
         }
         // The receiving side's own exchange, answered by the input.
         now += input.Byte() * 500u;
