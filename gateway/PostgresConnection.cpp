@@ -4,6 +4,12 @@
 
 #include <memory>
 
+namespace {
+
+constexpr const char* StatementBound = "SET statement_timeout = 15000";
+
+} // namespace
+
 PostgresConnection::PostgresConnection(std::string conninfo) : Conninfo(std::move(conninfo)) {}
 
 PostgresConnection::~PostgresConnection()
@@ -35,6 +41,10 @@ void PostgresConnection::Open()
     if (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK) Fail("connect");
     // Notices (such as "relation already exists, skipping") are not events of the gateway.
     PQsetNoticeProcessor(Conn, [](void*, const char*) {}, nullptr);
+    // A statement stuck behind a lock or a stalled server fails after this long, so that the
+    // thread that runs it (a port's claim, an outcome's write) goes on and tries again.
+    std::unique_ptr<PGresult, void (*)(PGresult*)> set(PQexec(Conn, StatementBound), PQclear);
+    if (!set || PQresultStatus(set.get()) != PGRES_COMMAND_OK) Fail("connect");
 }
 
 SqlResult PostgresConnection::Run(const std::string& sql, const std::vector<SqlValue>& params)

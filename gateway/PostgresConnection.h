@@ -19,6 +19,10 @@ public:
     const char* NowMs() const override { return "CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"; }
     const char* BeginWrite() const override { return "BEGIN"; }
     const char* LockSkipLocked() const override { return " FOR UPDATE SKIP LOCKED"; }
+    std::string InsertLock(const std::string& table) const override
+    {
+        return "LOCK TABLE " + table + " IN ROW EXCLUSIVE MODE";
+    }
     const char* MigrationLock() const override { return "SELECT pg_advisory_xact_lock(7605190001)"; }
 
 private:
