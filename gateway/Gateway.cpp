@@ -127,7 +127,7 @@ int Gateway::Run()
     QueueWatch watch(context, all, OpenRowListener(Settings.Database));
     // Its own connection: a write of what came in that waits for the database holds back
     // neither a claim nor an outcome.
-    std::unique_ptr<Storage> inboxDb = OpenStorage(Settings.Database);
+    std::unique_ptr<Storage> inboxDb = OpenStorage(Settings.Database, Settings.StatementMs);
     InboxPump inbox(context, *inboxDb);
     context.Handed = [&pump] { pump.Nudge(); };
     context.WakeAll = [&all] {

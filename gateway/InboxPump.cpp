@@ -4,21 +4,28 @@
 
 namespace {
 
-// How often the library is asked for what it received.
-constexpr std::chrono::milliseconds Poll{250};
+using Clock = std::chrono::steady_clock;
+
+// How often the library is asked whether a message waits (a question that costs no
+// statement), and how often a transaction looks for reports, which cannot be asked so.
+constexpr std::chrono::milliseconds MessagePoll{250};
+constexpr std::chrono::seconds ReportPoll{1};
 // What one transaction takes at most: the most that an outage can find taken and not written.
 constexpr size_t Batch = 20;
 
 } // namespace
 
-InboxPump::InboxPump(GatewayContext& context, Storage& inbox) : Context(context), Inbox(inbox) {}
+InboxPump::InboxPump(GatewayContext& context, Storage& inbox)
+    : Context(context), Inbox(inbox), Messages(context.Settings.Receiving && context.Api.GetSmsReceived != nullptr),
+      Reports(context.Settings.Reports && context.Api.GetSmsReport != nullptr)
+{
+}
 
 InboxPump::~InboxPump() { Stop(); }
 
 void InboxPump::Start()
 {
-    if (Context.Api.GetSmsReceived == nullptr && Context.Api.GetSmsReport == nullptr) return;
-    Thread = std::thread([this] { Run(); });
+    if (Messages || Reports) Thread = std::thread([this] { Run(); });
 }
 
 void InboxPump::Stop()
@@ -29,6 +36,12 @@ void InboxPump::Stop()
         Changed.notify_all();
     }
     if (Thread.joinable()) Thread.join();
+}
+
+bool InboxPump::MessageWaits()
+{
+    // Without a buffer the library tells the size a waiting message needs, and keeps it.
+    return Context.Api.GetSmsReceived(nullptr, nullptr, 0, nullptr, 0, nullptr, 0) < 0;
 }
 
 bool InboxPump::TakeMessage(ReceivedMessage& m)
@@ -65,41 +78,50 @@ bool InboxPump::TakeReport(DeliveryReport& r)
     return true;
 }
 
-void InboxPump::Store()
+void InboxPump::StoreMessages()
 {
-    try {
-        if (Context.Api.GetSmsReceived != nullptr) {
-            // A full batch means more may wait: the next one at once.
-            while (Inbox.StoreReceived(Context.Name, Messages, [this](ReceivedMessage& m) { return TakeMessage(m); },
-                                       Batch) == Batch) {
-            }
-        }
-        if (Context.Api.GetSmsReport != nullptr)
-            Inbox.StoreReports(Context.Name, Reports, [this](DeliveryReport& r) { return TakeReport(r); }, Batch);
+    // A full batch means that more may wait: the next one at once.
+    while (!HeldMessages.empty() || MessageWaits()) {
+        const size_t written = Inbox.StoreReceived(
+            Context.Name, HeldMessages, [this](ReceivedMessage& m) { return TakeMessage(m); }, Batch);
         Context.Health.Fine();
-    } catch (const StorageError& error) {
-        Context.Health.Failed(error.what(), Context.Settings.ReconnectMs);
+        if (written < Batch) break;
     }
+}
+
+void InboxPump::StoreReports()
+{
+    Inbox.StoreReports(Context.Name, HeldReports, [this](DeliveryReport& r) { return TakeReport(r); }, Batch);
+    Context.Health.Fine();
 }
 
 void InboxPump::Run()
 {
+    auto nextReports = Clock::now();
     for (;;) {
-        Store();
-        const auto pause = Messages.empty() && Reports.empty() ? Poll
-                                                               : std::chrono::milliseconds(Context.Settings.ReconnectMs);
+        try {
+            if (Messages) StoreMessages();
+            if (Reports && (Clock::now() >= nextReports || !HeldReports.empty())) {
+                nextReports = Clock::now() + ReportPoll;
+                StoreReports();
+            }
+        } catch (const StorageError& error) {
+            Context.Health.Failed(error.what(), Context.Settings.ReconnectMs);
+        }
+        const bool held = !HeldMessages.empty() || !HeldReports.empty();
+        const auto pause = held ? std::chrono::milliseconds(Context.Settings.ReconnectMs) : MessagePoll;
         std::unique_lock<std::mutex> guard(Lock);
         if (Changed.wait_for(guard, pause, [this] { return Stopping; })) break;
     }
     // What was taken when the database went gets one more try; nothing more is taken.
     try {
-        if (!Messages.empty())
-            Inbox.StoreReceived(Context.Name, Messages, [](ReceivedMessage&) { return false; }, 0);
-        if (!Reports.empty())
-            Inbox.StoreReports(Context.Name, Reports, [](DeliveryReport&) { return false; }, 0);
+        if (!HeldMessages.empty())
+            Inbox.StoreReceived(Context.Name, HeldMessages, [](ReceivedMessage&) { return false; }, 0);
+        if (!HeldReports.empty())
+            Inbox.StoreReports(Context.Name, HeldReports, [](DeliveryReport&) { return false; }, 0);
     } catch (const StorageError&) {
     }
-    if (!Messages.empty() || !Reports.empty())
-        LogLine("stopped with " + std::to_string(Messages.size()) + " received messages and " +
-                std::to_string(Reports.size()) + " reports taken and not written");
+    if (!HeldMessages.empty() || !HeldReports.empty())
+        LogLine("stopped with " + std::to_string(HeldMessages.size()) + " received messages and " +
+                std::to_string(HeldReports.size()) + " reports taken and not written");
 }

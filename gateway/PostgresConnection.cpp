@@ -4,13 +4,10 @@
 
 #include <memory>
 
-namespace {
-
-constexpr const char* StatementBound = "SET statement_timeout = 15000";
-
-} // namespace
-
-PostgresConnection::PostgresConnection(std::string conninfo) : Conninfo(std::move(conninfo)) {}
+PostgresConnection::PostgresConnection(std::string conninfo, int64_t statementMs)
+    : Conninfo(std::move(conninfo)), StatementMs(statementMs)
+{
+}
 
 PostgresConnection::~PostgresConnection()
 {
@@ -33,17 +30,20 @@ void PostgresConnection::Fail(const std::string& what)
 void PostgresConnection::Open()
 {
     if (Conn != nullptr) return;
-    // A server that cannot be reached holds the connection at most a few seconds (a
-    // connect_timeout in the connection string comes after this one and wins).
-    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {"5", Conninfo.c_str(), nullptr};
+    // A server that cannot be reached holds the connection at most a few seconds, and one
+    // that vanishes from a TCP connection is noticed within about as long (the same keys in
+    // the connection string come after these and win).
+    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "tcp_user_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", "5", "2", "3", "10000", Conninfo.c_str(), nullptr};
     Conn = PQconnectdbParams(keywords, values, 1);
     if (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK) Fail("connect");
     // Notices (such as "relation already exists, skipping") are not events of the gateway.
     PQsetNoticeProcessor(Conn, [](void*, const char*) {}, nullptr);
     // A statement stuck behind a lock or a stalled server fails after this long, so that the
     // thread that runs it (a port's claim, an outcome's write) goes on and tries again.
-    std::unique_ptr<PGresult, void (*)(PGresult*)> set(PQexec(Conn, StatementBound), PQclear);
+    const std::string bound = "SET statement_timeout = " + std::to_string(StatementMs);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> set(PQexec(Conn, bound.c_str()), PQclear);
     if (!set || PQresultStatus(set.get()) != PGRES_COMMAND_OK) Fail("connect");
 }
 

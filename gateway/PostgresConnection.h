@@ -8,7 +8,7 @@ struct pg_conn;
 // dropped and made anew by the next statement.
 class PostgresConnection : public SqlConnection {
 public:
-    explicit PostgresConnection(std::string conninfo);
+    PostgresConnection(std::string conninfo, int64_t statementMs);
     ~PostgresConnection() override;
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
@@ -30,5 +30,6 @@ private:
     [[noreturn]] void Fail(const std::string& what);
 
     std::string Conninfo;
+    const int64_t StatementMs;
     pg_conn* Conn = nullptr;
 };

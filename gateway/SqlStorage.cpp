@@ -377,12 +377,12 @@ std::unique_ptr<RowListener> OpenRowListener(const std::string& database)
     return std::make_unique<PostgresListener>(database);
 }
 
-std::unique_ptr<Storage> OpenStorage(const std::string& database)
+std::unique_ptr<Storage> OpenStorage(const std::string& database, int64_t statementMs)
 {
     if (IsSqlite(database))
         return std::make_unique<SqlStorage>(std::make_unique<SqliteConnection>(database.substr(7)));
     if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0 ||
         database.find('=') != std::string::npos)
-        return std::make_unique<SqlStorage>(std::make_unique<PostgresConnection>(database));
+        return std::make_unique<SqlStorage>(std::make_unique<PostgresConnection>(database, statementMs));
     throw StorageError("not a database: " + database + " (sqlite:PATH, postgresql://... or host=... dbname=...)");
 }

@@ -45,7 +45,8 @@ private:
     std::unique_ptr<SqlConnection> Db;
 };
 
-// `sqlite:PATH` or a PostgreSQL connection string; StorageError for anything else.
-std::unique_ptr<Storage> OpenStorage(const std::string& database);
+// `sqlite:PATH` or a PostgreSQL connection string; StorageError for anything else. On
+// PostgreSQL a statement fails after statementMs.
+std::unique_ptr<Storage> OpenStorage(const std::string& database, int64_t statementMs = 15000);
 // What tells the database's new rows at once, or null where it has none (SQLite).
 std::unique_ptr<RowListener> OpenRowListener(const std::string& database);

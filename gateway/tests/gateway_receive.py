@@ -11,7 +11,9 @@ of its own, runs its library without receiving. In turn:
    with SIGKILL in the outage, started again, and stores what came, once;
 3. a message stored but still on the modem (its deletion failed) when the gateway is killed
    is handed over again by the next run, and stays one row;
-4. the gateway without receiving leaves `inbox` empty and sends as ever, and `status` shows
+4. (PostgreSQL) a held outbox stops neither the receiving nor, beyond StatementSeconds,
+   the gateway's statements, and its rows go once it is free;
+5. the gateway without receiving leaves `inbox` empty and sends as ever, and `status` shows
    the modems' registration only when the library tells it.
 
     gateway_receive.py --gateway BIN --library LIB --sim SIM --db sqlite|postgresql
@@ -31,7 +33,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gateway_run import Database, GatewayProcess, Simulator, fail  # noqa: E402
 
-RECEIVING = "[Receive]\nEnabled=1\nReports=1\n"
+RECEIVING = "StatementSeconds=1\n[Receive]\nEnabled=1\nReports=1\n"
 STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
 
@@ -85,10 +87,10 @@ class Tables:
         return self.query("SELECT outbox_id, gateway, port, tag, piece, pieces, status, done_at FROM reports ORDER BY id")
 
 
-class InboxHold:
-    """Holds the inbox so that no one else can write it: an outage of the inbox alone."""
+class Hold:
+    """Holds a table so that no one else can write it (SQLite: the whole database)."""
 
-    def __init__(self, db):
+    def __init__(self, db, table="inbox"):
         self.db = db
         if db.pg is None:
             self.conn = sqlite3.connect(db.path, timeout=10, isolation_level=None)
@@ -98,10 +100,10 @@ class InboxHold:
             self.proc = subprocess.Popen(["psql", "-h", pg.dir, "-U", "postgres", "-d", "gateway", "-X", "-q",
                                           "-v", "ON_ERROR_STOP=1"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                          stderr=subprocess.STDOUT, text=True)
-            self.proc.stdin.write("BEGIN;\nLOCK TABLE inbox IN ACCESS EXCLUSIVE MODE;\n\\echo held\n")
+            self.proc.stdin.write("BEGIN;\nLOCK TABLE %s IN ACCESS EXCLUSIVE MODE;\n\\echo held\n" % table)
             self.proc.stdin.flush()
             if self.proc.stdout.readline().strip() != "held":
-                fail("psql did not lock the inbox")
+                fail("psql did not lock " + table)
 
     def release(self):
         if self.db.pg is None:
@@ -176,7 +178,7 @@ def main():
                                                                    status, done_at), outbox_id, sent[outbox_id]))
 
         # 2. The inbox held: nothing is taken, the kill loses nothing.
-        hold = InboxHold(db)
+        hold = Hold(db)
         before = [reads(sim, 1), reads(sim, 2)]
         outage = [("rx", "0", "+4915123456781", "sent in the outage, one", "2026-03-04T06:00:01+00:00"),
                   ("rx", "1", "+4915123456782", "sent in the outage, two", "2026-03-04T06:00:02+00:00")]
@@ -195,7 +197,7 @@ def main():
         wait_for("the messages of the outage in the inbox", lambda: len(tables.inbox()) >= 5)
 
         # 3. Stored, but still on the modem at the kill: handed over again, stored once.
-        hold = InboxHold(db)
+        hold = Hold(db)
         before = reads(sim, 1)
         again = ("rx", "0", "+4915123456783", "its deletion failed", "2026-03-04T07:00:00+00:00")
         deliver(sim, 1, again[2], again[3], again[4])
@@ -216,9 +218,28 @@ def main():
         if sorted(tables.inbox()) != sorted(expected):
             fail("inbox: %r, expected %r" % (tables.inbox(), expected))
 
-        # 4. Without receiving: nothing in the inbox, its row sent; the ports' state.
-        if any(r[0] == "tx" for r in tables.inbox()):
-            fail("the gateway without receiving stored a message")
+        # 4. PostgreSQL: a held outbox stalls neither the receiving nor, beyond a statement's
+        # bound, the claims; its row goes once the table is free.
+        if db.pg is not None:
+            hold = Hold(db, "outbox")
+            held = ("rx", "1", "+4915123456784", "while the outbox was held", "2026-03-04T08:00:00+00:00")
+            deliver(sim, 2, held[2], held[3], held[4])
+            wait_for("the message in the inbox while the outbox is held", lambda: len(tables.inbox()) >= 7)
+            expected.append(held)
+
+            def timed_out():
+                with open(os.path.join(rx.home, "stderr.3.log")) as f:
+                    return "statement timeout" in f.read()
+            wait_for("a statement of rx ending at its bound", timed_out, 15)
+            hold.release()
+            subprocess.run([args.gateway, "queue", "--database", db.url, "--gateway", "rx", "+4915100000099",
+                            "after the hold"], check=True, stdout=subprocess.DEVNULL)
+            wait_for("the row queued after the hold sent",
+                     lambda: tables.query("SELECT state FROM outbox WHERE text = 'after the hold'") == [("sent",)])
+
+        # 5. Without receiving: nothing in the inbox, its row sent; the ports' state.
+        if sorted(tables.inbox()) != sorted(expected):
+            fail("inbox: %r, expected %r (none of tx)" % (tables.inbox(), expected))
         exported = subprocess.run(["nm", "-D", "--defined-only", args.library], capture_output=True,
                                   text=True).stdout
         tells_state = " GetSmsPortState" in exported
