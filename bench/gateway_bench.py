@@ -9,11 +9,11 @@ of an idle gateway. Prints tab-separated result lines for bench/run.sh:
     gateway-idle     SENDER  MODEMS  CPU_PERCENT_OF_ONE_CORE [SERVER_CPU_PERCENT]
 
     gateway_bench.py --build DIR [--modems 16] [--per-port 10] [--samples 20] [--idle-s 10]
-                     [--db sqlite|postgresql] [--gateway BIN]
+                     [--db sqlite|postgresql] [--gateway BIN] [--receive]
 
 With --db postgresql the queue is on a server of its own (as in the gateway's tests) and the
 idle line adds the server's CPU; --gateway runs another build of the gateway (a former one,
-to compare).
+to compare); --receive turns receiving and delivery reports on ([Receive] in Morvik.ini).
 """
 import argparse
 import glob
@@ -97,7 +97,11 @@ class Inserter:
             self.connection = sqlite3.connect(db.path)
         else:
             self.proc = subprocess.Popen(["psql", "-h", db.pg.dir, "-U", "postgres", "-d", "gateway", "-X", "-q"],
-                                         stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            # Connected before the first sample's clock starts.
+            self.proc.stdin.write("\\echo ready\n")
+            self.proc.stdin.flush()
+            self.proc.stdout.readline()
 
     def insert(self, text):
         if self.db.pg is None:
@@ -119,7 +123,8 @@ def bench_gateway(args, work):
     sim = Simulator(args.sim, work, "sim-gateway", args.modems, stamps=True)
     db = Database(args.db, work)
     subprocess.run([args.gateway, "status", "--database", db.url], check=True, stdout=subprocess.DEVNULL)
-    gateway = GatewayProcess(args.gateway, args.library, work, "bench", sim, db.url, args.modems, "Prefetch=1\n")
+    gateway = GatewayProcess(args.gateway, args.library, work, "bench", sim, db.url, args.modems,
+                             "Prefetch=1\n" + ("[Receive]\nEnabled=1\nReports=1\n" if args.receive else ""))
     gateway.start()
     wait_for(lambda: open(gateway.log.name).read().count(": open") == args.modems, 60, "the opening of every port")
 
@@ -262,6 +267,7 @@ def main():
     parser.add_argument("--no-smsd", action="store_true")
     parser.add_argument("--db", choices=("sqlite", "postgresql"), default="sqlite")
     parser.add_argument("--gateway")
+    parser.add_argument("--receive", action="store_true")
     args = parser.parse_args()
     args.gateway = args.gateway or os.path.join(args.build, "gateway", "morvik-gateway")
     args.library = os.path.join(args.build, "lib", "libmorvik.so.1")
