@@ -42,7 +42,8 @@ def cpu_seconds(pid):
 
 def records(sim, kind):
     with open(sim.record) as f:
-        return [json.loads(line) for line in f if '"type":"%s"' % kind in line]
+        # A last line the simulator is still writing is read next time.
+        return [json.loads(line) for line in f if '"type":"%s"' % kind in line and line.endswith("\n")]
 
 
 def wait_for(predicate, bound, what):

@@ -7,7 +7,7 @@ using Clock = std::chrono::steady_clock;
 // How long one wait on the listening connection lasts: the bound of a stop.
 constexpr int ListenSliceMs = 250;
 // The newest id besides the listening (a notice is lost with its connection), and on SQLite
-// besides the write-ahead log's time.
+// besides the data version.
 constexpr std::chrono::seconds ListeningLook{5};
 constexpr std::chrono::seconds StampLook{1};
 

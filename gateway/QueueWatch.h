@@ -13,8 +13,7 @@
 // Wakes the ports when a row was queued, so that it reaches its modem at once while an idle
 // gateway costs next to nothing. PostgreSQL tells of each INSERT (LISTEN, with the newest id
 // read every few seconds besides, and every PollMs while the listening is lost); on SQLite
-// the time of its write-ahead log is looked at every PollMs and the newest id read once it
-// changed.
+// its data version is read every PollMs and the newest id once that changed.
 class QueueWatch {
 public:
     QueueWatch(GatewayContext& context, std::vector<PortRunner*> runners, std::unique_ptr<RowListener> listener);

@@ -24,7 +24,7 @@ public:
     const char* LockSkipLocked() const override { return ""; }
     std::string InsertLock(const std::string&) const override { return ""; }
     const char* MigrationLock() const override { return ""; }
-    int64_t WriteStamp() const override;
+    int64_t WriteStamp() override;
 
 private:
     void Open();

@@ -108,8 +108,8 @@ public:
     virtual void Release(const std::string& gateway, int64_t id) = 0;
     // The highest row id: a cheap look whether something new was queued.
     virtual int64_t NewestId() = 0;
-    // A number that changes when the database was written, found without a statement (the
-    // file's time on SQLite); 0 when the database gives none.
+    // A number that changes when the database was written by others, found without reading
+    // a table (SQLite's data version); 0 when the database gives none.
     virtual int64_t WriteStamp() = 0;
 
     virtual std::optional<GatewayLease> Lease(const std::string& name) = 0;
