@@ -4,6 +4,17 @@
 
 #include <memory>
 
+pg_conn* ConnectPostgres(const std::string& conninfo)
+{
+    // A server that cannot be reached holds the connection at most a few seconds, and one
+    // that vanishes from a TCP connection is noticed within about as long (the same keys in
+    // the connection string come after these and win).
+    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "tcp_user_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", "5", "2", "3", "10000", conninfo.c_str(), nullptr};
+    return PQconnectdbParams(keywords, values, 1);
+}
+
 PostgresConnection::PostgresConnection(std::string conninfo, int64_t statementMs)
     : Conninfo(std::move(conninfo)), StatementMs(statementMs)
 {
@@ -30,13 +41,7 @@ void PostgresConnection::Fail(const std::string& what)
 void PostgresConnection::Open()
 {
     if (Conn != nullptr) return;
-    // A server that cannot be reached holds the connection at most a few seconds, and one
-    // that vanishes from a TCP connection is noticed within about as long (the same keys in
-    // the connection string come after these and win).
-    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                                    "tcp_user_timeout", "dbname", nullptr};
-    const char* const values[] = {"5", "5", "2", "3", "10000", Conninfo.c_str(), nullptr};
-    Conn = PQconnectdbParams(keywords, values, 1);
+    Conn = ConnectPostgres(Conninfo);
     if (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK) Fail("connect");
     // Notices (such as "relation already exists, skipping") are not events of the gateway.
     PQsetNoticeProcessor(Conn, [](void*, const char*) {}, nullptr);

@@ -4,6 +4,10 @@
 
 struct pg_conn;
 
+// A new connection (check its status), with the gateway's bounds on connecting and on a
+// server that vanishes.
+pg_conn* ConnectPostgres(const std::string& conninfo);
+
 // PostgreSQL through libpq, for several gateways on one queue. A connection that breaks is
 // dropped and made anew by the next statement.
 class PostgresConnection : public SqlConnection {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "PostgresConnection.h"
+
 namespace {
 
 // How often a lost listening connection is made anew.
@@ -24,9 +26,7 @@ void PostgresListener::Drop()
 
 bool PostgresListener::Listen()
 {
-    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {"5", Conninfo.c_str(), nullptr};
-    Conn = PQconnectdbParams(keywords, values, 1);
+    Conn = ConnectPostgres(Conninfo);
     if (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK) {
         Drop();
         return false;
