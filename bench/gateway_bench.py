@@ -6,9 +6,14 @@ of an idle gateway. Prints tab-separated result lines for bench/run.sh:
 
     gateway-rate     SENDER  MODEMS  ROWS  SECONDS  PER_MINUTE
     gateway-latency  SENDER  SAMPLES MEDIAN_MS  P90_MS  MAX_MS
-    gateway-idle     SENDER  MODEMS  CPU_PERCENT_OF_ONE_CORE
+    gateway-idle     SENDER  MODEMS  CPU_PERCENT_OF_ONE_CORE [SERVER_CPU_PERCENT]
 
     gateway_bench.py --build DIR [--modems 16] [--per-port 10] [--samples 20] [--idle-s 10]
+                     [--db sqlite|postgresql] [--gateway BIN] [--receive]
+
+With --db postgresql the queue is on a server of its own (as in the gateway's tests) and the
+idle line adds the server's CPU; --gateway runs another build of the gateway (a former one,
+to compare); --receive turns receiving and delivery reports on ([Receive] in Morvik.ini).
 """
 import argparse
 import glob
@@ -37,7 +42,8 @@ def cpu_seconds(pid):
 
 def records(sim, kind):
     with open(sim.record) as f:
-        return [json.loads(line) for line in f if '"type":"%s"' % kind in line]
+        # A last line the simulator is still writing is read next time.
+        return [json.loads(line) for line in f if '"type":"%s"' % kind in line and line.endswith("\n")]
 
 
 def wait_for(predicate, bound, what):
@@ -67,11 +73,59 @@ def latency_line(sender, samples):
                                                           max(ms))
 
 
+def server_cpu_seconds(pg):
+    """The CPU of the PostgreSQL server: its postmaster and every backend under it."""
+    with open(os.path.join(pg.data, "postmaster.pid")) as f:
+        master = int(f.readline())
+    total = cpu_seconds(master)
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[1]) == master:
+                total += (int(fields[11]) + int(fields[12])) / TICKS
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+class Inserter:
+    """One open connection that INSERTs a row at a time, so that the time is the INSERT's."""
+
+    def __init__(self, db):
+        self.db = db
+        if db.pg is None:
+            self.connection = sqlite3.connect(db.path)
+        else:
+            self.proc = subprocess.Popen(["psql", "-h", db.pg.dir, "-U", "postgres", "-d", "gateway", "-X", "-q"],
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            # Connected before the first sample's clock starts.
+            self.proc.stdin.write("\\echo ready\n")
+            self.proc.stdin.flush()
+            self.proc.stdout.readline()
+
+    def insert(self, text):
+        if self.db.pg is None:
+            self.connection.execute("INSERT INTO outbox (phone, text) VALUES ('+4915551234567', ?)", (text,))
+            self.connection.commit()
+        else:
+            self.proc.stdin.write("INSERT INTO outbox (phone, text) VALUES ('+4915551234567', '%s');\n" % text)
+            self.proc.stdin.flush()
+
+    def close(self):
+        if self.db.pg is None:
+            self.connection.close()
+        else:
+            self.proc.stdin.close()
+            self.proc.wait(10)
+
+
 def bench_gateway(args, work):
     sim = Simulator(args.sim, work, "sim-gateway", args.modems, stamps=True)
-    db = Database("sqlite", work)
+    db = Database(args.db, work)
     subprocess.run([args.gateway, "status", "--database", db.url], check=True, stdout=subprocess.DEVNULL)
-    gateway = GatewayProcess(args.gateway, args.library, work, "bench", sim, db.url, args.modems, "Prefetch=1\n")
+    gateway = GatewayProcess(args.gateway, args.library, work, "bench", sim, db.url, args.modems,
+                             "Prefetch=1\n" + ("[Receive]\nEnabled=1\nReports=1\n" if args.receive else ""))
     gateway.start()
     wait_for(lambda: open(gateway.log.name).read().count(": open") == args.modems, 60, "the opening of every port")
 
@@ -90,25 +144,31 @@ def bench_gateway(args, work):
         sim.command("mode %d normal" % com)
     time.sleep(1.5)
     samples = []
-    with sqlite3.connect(db.path) as connection:
-        for n in range(args.samples):
-            text = "latency %d" % n
-            before = time.monotonic()
-            connection.execute("INSERT INTO outbox (phone, text) VALUES ('+4915551234567', ?)", (text,))
-            connection.commit()
-            wait_for(lambda: pdu_time(sim, text) is not None, 30, "the PDU of an INSERT")
-            samples.append(pdu_time(sim, text) - before)
-            time.sleep(0.3)
+    inserter = Inserter(db)
+    for n in range(args.samples):
+        text = "latency %d" % n
+        before = time.monotonic()
+        inserter.insert(text)
+        wait_for(lambda: pdu_time(sim, text) is not None, 30, "the PDU of an INSERT")
+        samples.append(pdu_time(sim, text) - before)
+        time.sleep(0.3)
+    inserter.close()
     print(latency_line("gateway", samples), flush=True)
 
     # The CPU of the idle gateway with its ports open.
     time.sleep(1)
     before = cpu_seconds(gateway.proc.pid)
+    server_before = server_cpu_seconds(db.pg) if db.pg is not None else 0
     time.sleep(args.idle_s)
     used = cpu_seconds(gateway.proc.pid) - before
-    print("gateway-idle\tgateway\t%d\t%.2f" % (args.modems, used / args.idle_s * 100), flush=True)
+    line = "gateway-idle\tgateway\t%d\t%.2f" % (args.modems, used / args.idle_s * 100)
+    if db.pg is not None:
+        line += "\t%.2f" % ((server_cpu_seconds(db.pg) - server_before) / args.idle_s * 100)
+    print(line, flush=True)
     gateway.stop(30)
     sim.stop()
+    if db.pg is not None:
+        db.pg.stop()
 
 
 def smsd_config(folder, device, tuned):
@@ -206,8 +266,11 @@ def main():
     parser.add_argument("--samples", type=int, default=20)
     parser.add_argument("--idle-s", type=int, default=10)
     parser.add_argument("--no-smsd", action="store_true")
+    parser.add_argument("--db", choices=("sqlite", "postgresql"), default="sqlite")
+    parser.add_argument("--gateway")
+    parser.add_argument("--receive", action="store_true")
     args = parser.parse_args()
-    args.gateway = os.path.join(args.build, "gateway", "morvik-gateway")
+    args.gateway = args.gateway or os.path.join(args.build, "gateway", "morvik-gateway")
     args.library = os.path.join(args.build, "lib", "libmorvik.so.1")
     args.sim = os.path.join(args.build, "tools", "modemsim", "morvik-modemsim")
     work = tempfile.mkdtemp(prefix="gateway-bench.")

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "GatewayContext.h"
+#include "InboxPump.h"
 #include "Log.h"
 #include "OutcomePump.h"
 #include "PortRunner.h"
 #include "QueueWatch.h"
+#include "SqlStorage.h"
 
 namespace {
 
@@ -122,7 +124,11 @@ int Gateway::Run()
         all.push_back(runners.back().get());
     }
     OutcomePump pump(context, byPort);
-    QueueWatch watch(context, all);
+    QueueWatch watch(context, all, OpenRowListener(Settings.Database));
+    // Its own connection: a write of what came in that waits for the database holds back
+    // neither a claim nor an outcome.
+    std::unique_ptr<Storage> inboxDb = OpenStorage(Settings.Database, Settings.StatementMs);
+    InboxPump inbox(context, *inboxDb);
     context.Handed = [&pump] { pump.Nudge(); };
     context.WakeAll = [&all] {
         for (PortRunner* runner : all) runner->Wake();
@@ -130,6 +136,7 @@ int Gateway::Run()
     pump.Start();
     for (PortRunner* runner : all) runner->Start();
     watch.Start();
+    inbox.Start();
 
     using Clock = std::chrono::steady_clock;
     auto nextRenew = Clock::now() + std::chrono::milliseconds(Settings.LeaseMs / 3);
@@ -158,6 +165,8 @@ int Gateway::Run()
     context.Stopping = true;
     for (PortRunner* runner : all) runner->Wake();
     watch.Stop();
+    // What the library received and was not taken stays on the modem for the next start.
+    inbox.Stop();
     const auto bound = Clock::now() + std::chrono::milliseconds(Settings.StopMs);
     auto idle = [&] {
         for (PortRunner* runner : all)

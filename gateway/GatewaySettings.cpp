@@ -66,10 +66,13 @@ bool ReadGatewaySettings(const IniFile& ini, GatewaySettings& s, std::string& er
                     Integer(ini, "PollMs", 1, 10000, 1, s.PollMs, error) &&
                     Integer(ini, "PortStateSeconds", 1, 86400, 1000, s.PortStateMs, error) &&
                     Integer(ini, "ReconnectMs", 10, 600000, 1, s.ReconnectMs, error) &&
+                    Integer(ini, "StatementSeconds", 1, 3600, 1000, s.StatementMs, error) &&
                     Integer(ini, "ResendUnknown", 0, 1, 1, resend, error);
     s.Prefetch = static_cast<int>(prefetch);
     s.MaxAttempts = static_cast<int>(attempts);
     s.ResendUnknown = resend != 0;
     s.FastEngine = ini.Get("Engine", "Pacing").value_or("1") == "0" && ini.Get("Engine", "WorkerPerPort").value_or("0") == "1";
+    s.Receiving = ini.Get("Receive", "Enabled").value_or("0") == "1";
+    s.Reports = s.Receiving && ini.Get("Receive", "Reports").value_or("0") == "1";
     return ok;
 }

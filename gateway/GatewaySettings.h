@@ -21,8 +21,11 @@ struct GatewaySettings {
     int64_t PollMs = 20;      // how often the queue is looked at for new rows
     int64_t PortStateMs = 60000; // how often an idle port's modem is asked its state
     int64_t ReconnectMs = 1000;  // the pause before the database is tried again
+    int64_t StatementMs = 15000; // PostgreSQL: the longest a statement may take
     bool ResendUnknown = false;  // rows that may have gone: queued again instead of `unknown`
     bool FastEngine = false;     // [Engine] Pacing=0 and WorkerPerPort=1
+    bool Receiving = false;      // [Receive] Enabled=1: the library hands over messages
+    bool Reports = false;        // ... and with Reports=1 delivery reports
 };
 
 // Reads the file's settings; false with the reason for a value that is not one.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -9,9 +8,8 @@
 #include "GatewayContext.h"
 #include "PortRunner.h"
 
-// Polls the library for what it hands over: each message's outcome goes to the runner of
-// its port; received messages and delivery reports (when the library has those functions)
-// go to the inbox and reports tables.
+// Polls the library for the outcomes of the messages it was given: each goes to the runner
+// of its port.
 class OutcomePump {
 public:
     OutcomePump(GatewayContext& context, std::map<int, PortRunner*> runners);
@@ -28,8 +26,6 @@ public:
 private:
     void Run();
     bool TakeOutcomes();
-    void TakeReceived();
-    void WriteReceived();
 
     GatewayContext& Context;
     const std::map<int, PortRunner*> Runners;
@@ -39,8 +35,5 @@ private:
     bool Stopping = false; // guarded by Lock
     bool Nudged = false;   // guarded by Lock
 
-    // The pump's own thread only: what came back and is not written yet.
-    std::deque<ReceivedMessage> Received;
-    std::deque<DeliveryReport> Reports;
-    int32_t LostOutcomes = 0;
+    int32_t LostOutcomes = 0; // the pump's own thread only
 };

@@ -4,7 +4,21 @@
 
 #include <memory>
 
-PostgresConnection::PostgresConnection(std::string conninfo) : Conninfo(std::move(conninfo)) {}
+pg_conn* ConnectPostgres(const std::string& conninfo)
+{
+    // A server that cannot be reached holds the connection at most a few seconds, and one
+    // that vanishes from a TCP connection is noticed within about as long (the same keys in
+    // the connection string come after these and win).
+    const char* const keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
+                                    "tcp_user_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", "5", "2", "3", "10000", conninfo.c_str(), nullptr};
+    return PQconnectdbParams(keywords, values, 1);
+}
+
+PostgresConnection::PostgresConnection(std::string conninfo, int64_t statementMs)
+    : Conninfo(std::move(conninfo)), StatementMs(statementMs)
+{
+}
 
 PostgresConnection::~PostgresConnection()
 {
@@ -27,14 +41,15 @@ void PostgresConnection::Fail(const std::string& what)
 void PostgresConnection::Open()
 {
     if (Conn != nullptr) return;
-    // A server that cannot be reached holds the connection at most a few seconds (a
-    // connect_timeout in the connection string comes after this one and wins).
-    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {"5", Conninfo.c_str(), nullptr};
-    Conn = PQconnectdbParams(keywords, values, 1);
+    Conn = ConnectPostgres(Conninfo);
     if (Conn == nullptr || PQstatus(Conn) != CONNECTION_OK) Fail("connect");
     // Notices (such as "relation already exists, skipping") are not events of the gateway.
     PQsetNoticeProcessor(Conn, [](void*, const char*) {}, nullptr);
+    // A statement stuck behind a lock or a stalled server fails after this long, so that the
+    // thread that runs it (a port's claim, an outcome's write) goes on and tries again.
+    const std::string bound = "SET statement_timeout = " + std::to_string(StatementMs);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> set(PQexec(Conn, bound.c_str()), PQclear);
+    if (!set || PQresultStatus(set.get()) != PGRES_COMMAND_OK) Fail("connect");
 }
 
 SqlResult PostgresConnection::Run(const std::string& sql, const std::vector<SqlValue>& params)

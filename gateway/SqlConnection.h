@@ -53,9 +53,12 @@ public:
     virtual const char* BeginWrite() const = 0;
     // What a claiming SELECT ends with, so that two gateways never take one row.
     virtual const char* LockSkipLocked() const = 0;
+    // A statement that takes the lock an INSERT into `table` needs, so that a table held by
+    // someone else fails here rather than later; "" where BeginWrite took it already.
+    virtual std::string InsertLock(const std::string& table) const = 0;
     // A statement that makes two migrating gateways wait for each other, or "".
     virtual const char* MigrationLock() const = 0;
-    // A number that changes when any program writes the database, found without a
-    // statement; 0 when the database has no such thing.
-    virtual int64_t WriteStamp() const { return 0; }
+    // A number that changes when another connection wrote the database, found without
+    // reading a table; 0 when the database has no such thing (or it failed).
+    virtual int64_t WriteStamp() { return 0; }
 };

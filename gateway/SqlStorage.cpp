@@ -4,6 +4,7 @@
 
 #include "Migrations.h"
 #include "PostgresConnection.h"
+#include "PostgresListener.h"
 #include "SqliteConnection.h"
 
 namespace {
@@ -264,21 +265,47 @@ void SqlStorage::SetPort(const std::string& gateway, const PortReport& port)
              SqlValue::Maybe(port.Signal), SqlValue::Maybe(port.Network)});
 }
 
-void SqlStorage::AddReceived(const std::string& gateway, const ReceivedMessage& message)
+template <typename Item, typename Insert>
+size_t SqlStorage::Store(const char* table, std::vector<Item>& held, const std::function<bool(Item&)>& take,
+                       size_t limit, Insert insert)
 {
     std::lock_guard<std::mutex> guard(Lock);
-    Db->Run("INSERT INTO inbox (gateway, port, sender, text, sent_at) VALUES ($1, $2, $3, $4, $5)",
-            {gateway, message.Port, message.Sender, message.Text, message.SentAt});
+    InTransaction([&] {
+        const std::string lock = Db->InsertLock(table);
+        if (!lock.empty()) Db->Run(lock, {});
+        for (const Item& item : held) insert(item);
+        Item item;
+        while (held.size() < limit && take(item)) {
+            held.push_back(item);
+            insert(item);
+            item = Item();
+        }
+    });
+    const size_t written = held.size();
+    held.clear();
+    return written;
 }
 
-void SqlStorage::AddReport(const std::string& gateway, const DeliveryReport& report)
+size_t SqlStorage::StoreReceived(const std::string& gateway, std::vector<ReceivedMessage>& held,
+                               const std::function<bool(ReceivedMessage&)>& take, size_t limit)
 {
-    std::lock_guard<std::mutex> guard(Lock);
+    return Store("inbox", held, take, limit, [&](const ReceivedMessage& message) {
+        Db->Run("INSERT INTO inbox (gateway, port, sender, text, sent_at) VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO "
+                "NOTHING",
+                {gateway, message.Port, message.Sender, message.Text, message.SentAt});
+    });
+}
+
+size_t SqlStorage::StoreReports(const std::string& gateway, std::vector<DeliveryReport>& held,
+                              const std::function<bool(DeliveryReport&)>& take, size_t limit)
+{
     // The tag of a piece is its row's id: the report belongs to that row, when this gateway
     // sent it.
-    Db->Run("INSERT INTO reports (outbox_id, gateway, port, tag, piece, pieces, status, done_at) VALUES ((SELECT id "
-            "FROM outbox WHERE id = $3 AND claimed_by = $1), $1, $2, $3, $4, $5, $6, $7)",
-            {gateway, report.Port, report.Tag, report.Piece, report.Pieces, report.Status, report.DoneAt});
+    return Store("reports", held, take, limit, [&](const DeliveryReport& report) {
+        Db->Run("INSERT INTO reports (outbox_id, gateway, port, tag, piece, pieces, status, done_at) VALUES ((SELECT "
+                "id FROM outbox WHERE id = $3 AND claimed_by = $1), $1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
+                {gateway, report.Port, report.Tag, report.Piece, report.Pieces, report.Status, report.DoneAt});
+    });
 }
 
 std::vector<StatusLine> SqlStorage::Status()
@@ -338,12 +365,24 @@ std::vector<StatusLine> SqlStorage::Status()
     return result;
 }
 
-std::unique_ptr<Storage> OpenStorage(const std::string& database)
+namespace {
+
+bool IsSqlite(const std::string& database) { return database.rfind("sqlite:", 0) == 0 && database.size() > 7; }
+
+} // namespace
+
+std::unique_ptr<RowListener> OpenRowListener(const std::string& database)
 {
-    if (database.rfind("sqlite:", 0) == 0 && database.size() > 7)
+    if (IsSqlite(database)) return nullptr;
+    return std::make_unique<PostgresListener>(database);
+}
+
+std::unique_ptr<Storage> OpenStorage(const std::string& database, int64_t statementMs)
+{
+    if (IsSqlite(database))
         return std::make_unique<SqlStorage>(std::make_unique<SqliteConnection>(database.substr(7)));
     if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0 ||
         database.find('=') != std::string::npos)
-        return std::make_unique<SqlStorage>(std::make_unique<PostgresConnection>(database));
+        return std::make_unique<SqlStorage>(std::make_unique<PostgresConnection>(database, statementMs));
     throw StorageError("not a database: " + database + " (sqlite:PATH, postgresql://... or host=... dbname=...)");
 }

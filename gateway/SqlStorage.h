@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "RowListener.h"
 #include "SqlConnection.h"
 #include "Storage.h"
 
@@ -25,8 +26,10 @@ public:
     void Stopped(const std::string& name) override;
     std::pair<int64_t, int64_t> Settle(const std::string& self, bool includeSelf, bool resendUnknown) override;
     void SetPort(const std::string& gateway, const PortReport& port) override;
-    void AddReceived(const std::string& gateway, const ReceivedMessage& message) override;
-    void AddReport(const std::string& gateway, const DeliveryReport& report) override;
+    size_t StoreReceived(const std::string& gateway, std::vector<ReceivedMessage>& held,
+                       const std::function<bool(ReceivedMessage&)>& take, size_t limit) override;
+    size_t StoreReports(const std::string& gateway, std::vector<DeliveryReport>& held,
+                      const std::function<bool(DeliveryReport&)>& take, size_t limit) override;
     std::vector<StatusLine> Status() override;
 
 private:
@@ -34,10 +37,16 @@ private:
     template <typename Body>
     auto InTransaction(Body body) -> decltype(body());
     std::string Now() const;
+    template <typename Item, typename Insert>
+    size_t Store(const char* table, std::vector<Item>& held, const std::function<bool(Item&)>& take, size_t limit,
+               Insert insert);
 
     std::mutex Lock;
     std::unique_ptr<SqlConnection> Db;
 };
 
-// `sqlite:PATH` or a PostgreSQL connection string; StorageError for anything else.
-std::unique_ptr<Storage> OpenStorage(const std::string& database);
+// `sqlite:PATH` or a PostgreSQL connection string; StorageError for anything else. On
+// PostgreSQL a statement fails after statementMs.
+std::unique_ptr<Storage> OpenStorage(const std::string& database, int64_t statementMs = 15000);
+// What tells the database's new rows at once, or null where it has none (SQLite).
+std::unique_ptr<RowListener> OpenRowListener(const std::string& database);

@@ -1,7 +1,6 @@
 #include "SqliteConnection.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <memory>
 
@@ -114,10 +113,15 @@ void SqliteConnection::RunScript(const std::string& sql)
     }
 }
 
-int64_t SqliteConnection::WriteStamp() const
+int64_t SqliteConnection::WriteStamp()
 {
-    // Every commit, of any connection, appends to the write-ahead log.
-    struct stat info {};
-    if (stat((Path + "-wal").c_str(), &info) != 0 && stat(Path.c_str(), &info) != 0) return 0;
-    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec + info.st_size;
+    // The data version changes with every commit of another connection: it is read off the
+    // write-ahead log's shared index, while a file's time is too coarse to tell two writes
+    // in one tick apart.
+    try {
+        const SqlResult version = Run("PRAGMA data_version", {});
+        return version.Rows.empty() || !version.Rows[0][0] ? 0 : std::stoll(*version.Rows[0][0]) + 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }

@@ -22,8 +22,9 @@ public:
     const char* NowMs() const override { return "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)"; }
     const char* BeginWrite() const override { return "BEGIN IMMEDIATE"; }
     const char* LockSkipLocked() const override { return ""; }
+    std::string InsertLock(const std::string&) const override { return ""; }
     const char* MigrationLock() const override { return ""; }
-    int64_t WriteStamp() const override;
+    int64_t WriteStamp() override;
 
 private:
     void Open();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,8 +108,8 @@ public:
     virtual void Release(const std::string& gateway, int64_t id) = 0;
     // The highest row id: a cheap look whether something new was queued.
     virtual int64_t NewestId() = 0;
-    // A number that changes when the database was written, found without a statement (the
-    // file's time on SQLite); 0 when the database gives none.
+    // A number that changes when the database was written by others, found without reading
+    // a table (SQLite's data version); 0 when the database gives none.
     virtual int64_t WriteStamp() = 0;
 
     virtual std::optional<GatewayLease> Lease(const std::string& name) = 0;
@@ -120,7 +122,15 @@ public:
     virtual std::pair<int64_t, int64_t> Settle(const std::string& self, bool includeSelf, bool resendUnknown) = 0;
 
     virtual void SetPort(const std::string& gateway, const PortReport& port) = 0;
-    virtual void AddReceived(const std::string& gateway, const ReceivedMessage& message) = 0;
-    virtual void AddReport(const std::string& gateway, const DeliveryReport& report) = 0;
+    // Writes `held`, then what `take` hands over (until it gives false, or `limit` in all),
+    // in one transaction that holds the table's write lock before the first take: while the
+    // table cannot be written nothing more is taken. `held` keeps what was taken until the
+    // commit empties it. One that is stored already (the library handed it over again) is
+    // not stored twice. How many were written.
+    virtual size_t StoreReceived(const std::string& gateway, std::vector<ReceivedMessage>& held,
+                               const std::function<bool(ReceivedMessage&)>& take, size_t limit) = 0;
+    virtual size_t StoreReports(const std::string& gateway, std::vector<DeliveryReport>& held,
+                              const std::function<bool(DeliveryReport&)>& take, size_t limit) = 0;
     virtual std::vector<StatusLine> Status() = 0;
 };
+

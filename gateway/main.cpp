@@ -79,7 +79,7 @@ int RunGateway(const CommandLine& line)
         LogLine("no ports: --ports, or the devices of [Devices] in " + settingsPath);
         return 1;
     }
-    std::unique_ptr<Storage> storage = OpenStorage(settings.Database);
+    std::unique_ptr<Storage> storage = OpenStorage(settings.Database, settings.StatementMs);
     Gateway gateway(*storage, api, settings, stop);
     return gateway.Run();
 }

@@ -62,6 +62,8 @@ def check(gateway, library, work):
     for ini, args, why in (("", ["--database", db], "no ports"),
                            ("[Devices]\nCOM1=/dev/null\n", [], "no database"),
                            ("[Gateway]\nRetryPause=soon\n", ["--database", db], "[Gateway] RetryPause=soon: not a number"),
+                           ("[Gateway]\nStatementSeconds=0\n", ["--database", db],
+                            "[Gateway] StatementSeconds=0: not a number from 1 to 3600"),
                            ("", ["--database", db, "--ports", "1,x"], "--ports 1,x: not a list of ports"),
                            ("[Devices]\nCOM1=/dev/null\n", ["--database", "mysql://x"], "not a database: mysql://x")):
         with open(os.path.join(home, "Morvik.ini"), "w") as f:
