@@ -3,8 +3,8 @@
 # the modem simulator. Writes docs/performance-results.md (the tables), the raw result lines
 # docs/performance-results.tsv and the figures docs/performance-*.png. Not run in CI.
 #
-#   bench/run.sh            the whole run (about 12 minutes)
-#   bench/run.sh --quick    fewer pieces and shorter waits (about 4 minutes), to try it
+#   bench/run.sh            the whole run (about 18 minutes)
+#   bench/run.sh --quick    fewer pieces and shorter waits (about 6 minutes), to try it
 #   bench/run.sh --draw     the tables and figures again from performance-results.tsv
 #   bench/run.sh --receive  only the receiving section (about 6 minutes), its lines replaced
 #                           in performance-results.tsv, and the tables and figures again
@@ -243,35 +243,40 @@ label() {
   echo "|---|---|---|---|---|"
   awk -F'\t' '$1 == "cpu" { print $2 "\t" $4 "\t" $5 "\t" $6 "\t" $7 }' "$results" |
     while IFS=$'\t' read -r mode idle cpu n seconds; do echo "| $(label "$mode") | $idle | $cpu | $n | $seconds |"; done
-  echo
-  echo "## The gateway service beside gammu-smsd, 2 s network time per submit"
-  echo
-  echo "| Sender | Modems | Rows | From the INSERT to the last outcome (s) | Rows per minute |"
-  echo "|---|---|---|---|---|"
-  awk -F'\t' '$1 == "gateway-rate" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
-    while IFS=$'\t' read -r sender modems rows seconds rate; do echo "| $sender | $modems | $rows | $seconds | $rate |"; done
-  echo
-  echo "| Sender, idle | Rows | INSERT to the PDU at the modem: median | 90th pct. | Max |"
-  echo "|---|---|---|---|---|"
-  awk -F'\t' '$1 == "gateway-latency" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
-    while IFS=$'\t' read -r sender n median high max; do echo "| $sender | $n | $median | $high | $max |"; done
-  awk -F'\t' '$1 == "gateway-idle" { printf "\nAn idle gateway with %s ports open: %s %% of one core.\n", $3, $4 }' "$results"
-  echo
-  echo "## Receiving on one port: from the modem's +CMTI until the host has the message"
-  echo
-  [ -n "$receive_written" ] && echo "Measured by $receive_written." && echo
-  echo "The library: until \`GetSmsReceived\` hands it over; gammu-smsd: until its file is in the inbox."
-  echo "Idle CPU: the process (the host, or gammu-smsd) with the port open and nothing coming."
-  echo
-  echo "| Receiver | Messages | Min | Median | 90th pct. | Max | +CMTI until AT+CMGR/AT+CMGL (median) | Idle CPU (% of one core) |"
-  echo "|---|---|---|---|---|---|---|---|"
-  awk -F'\t' '$1 == "receive" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 "\t" $7 "\t" $8 "\t" $9 }' "$results" |
-    while IFS=$'\t' read -r who n low median high max read idle; do
-      echo "| $(label "$who") | $n | $low | $median | $high | $max | $read | $idle |"
-    done
-  awk -F'\t' '$1 == "receive" && $2 == "fast-port" {
-      printf "\nFast, worker per port: the slowest of %s messages %s ms after its +CMTI (target 20 ms: %s);", $3, $7, $7 <= 20 ? "met" : "missed"
-      printf " idle %s %% of one core (target below 0.1 %%: %s).\n", $9, $9 < 0.1 ? "met" : "missed" }' "$results"
+  # Sections of which the result lines have none (an older --draw) are left out.
+  if grep -q '^gateway-' "$results"; then
+    echo
+    echo "## The gateway service beside gammu-smsd, 2 s network time per submit"
+    echo
+    echo "| Sender | Modems | Rows | From the INSERT to the last outcome (s) | Rows per minute |"
+    echo "|---|---|---|---|---|"
+    awk -F'\t' '$1 == "gateway-rate" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
+      while IFS=$'\t' read -r sender modems rows seconds rate; do echo "| $sender | $modems | $rows | $seconds | $rate |"; done
+    echo
+    echo "| Sender, idle | Rows | INSERT to the PDU at the modem: median | 90th pct. | Max |"
+    echo "|---|---|---|---|---|"
+    awk -F'\t' '$1 == "gateway-latency" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
+      while IFS=$'\t' read -r sender n median high max; do echo "| $sender | $n | $median | $high | $max |"; done
+    awk -F'\t' '$1 == "gateway-idle" { printf "\nAn idle gateway with %s ports open: %s %% of one core.\n", $3, $4 }' "$results"
+  fi
+  if grep -q '^receive'$'\t' "$results"; then
+    echo
+    echo "## Receiving on one port: from the modem's +CMTI until the host has the message"
+    echo
+    [ -n "$receive_written" ] && echo "Measured by $receive_written." && echo
+    echo "The library: until \`GetSmsReceived\` hands it over; gammu-smsd: until its file is in the inbox."
+    echo "Idle CPU: the process (the host, or gammu-smsd) with the port open and nothing coming."
+    echo
+    echo "| Receiver | Messages | Min | Median | 90th pct. | Max | +CMTI until AT+CMGR/AT+CMGL (median) | Idle CPU (% of one core) |"
+    echo "|---|---|---|---|---|---|---|---|"
+    awk -F'\t' '$1 == "receive" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 "\t" $7 "\t" $8 "\t" $9 }' "$results" |
+      while IFS=$'\t' read -r who n low median high max cmgr idle; do
+        echo "| $(label "$who") | $n | $low | $median | $high | $max | $cmgr | $idle |"
+      done
+    awk -F'\t' '$1 == "receive" && $2 == "fast-port" {
+        printf "\nFast, worker per port: the slowest of %s messages %s ms after its +CMTI (target 20 ms: %s);", $3, $7, $7 <= 20 ? "met" : "missed"
+        printf " idle %s %% of one core (target below 0.1 %%: %s).\n", $9, $9 < 0.1 ? "met" : "missed" }' "$results"
+  fi
 } >"$out/performance-results.md"
 
 # Figure data, one row per sender, with short names.
