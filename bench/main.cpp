@@ -46,7 +46,8 @@ classic-port, fast or fast-port ([Engine] Pacing=1/0 with WorkerPerPort=0/1).
          [Receive] Enabled=1, port 0 open and nothing coming for S seconds: the host
          process's CPU share (from /proc); then N messages delivered to COM1 one after
          another, a pause of 0.2 to 0.5 s before each: the time from the modem's +CMTI
-         (the record's stamp) until GetSmsReceived handed the message over.
+         (the record's stamp) until GetSmsReceived handed the message over, and until
+         the modem had the AT+CMGR that read it.
   gammu-receive  --smsd PATH --receive-frequency F --count N --idle-s S --record FILE
          gammu-smsd on COM1 (files backend; [smsd] ReceiveFrequency F seconds, or its
          default, 15, when F is 0): its idle CPU share over S seconds, then N deliveries
