@@ -1,11 +1,11 @@
 // morvik-bench: the library's engine modes against the modem simulator, and gammu through
 // the same simulator. Each command prints one tab-separated result line on stdout (and what
 // it is doing on stderr); bench/run.sh runs them all and draws the figures.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -307,8 +307,9 @@ std::string ReceiveText(int number)
 // was there, or -1 when it was not by the deadline.
 using Arrival = std::function<int64_t(int, int64_t)>;
 
-// count messages delivered to COM1 one after another, each after a pause drawn from
-// [gapMinMs, gapMaxMs) so that the deliveries fall at every phase of the peer's polling:
+// count messages delivered to COM1 one after another, each after a pause within
+// [gapMinMs, gapMaxMs), spread by the golden ratio so that even a few deliveries fall evenly
+// over the phases of the peer's polling:
 // the milliseconds from each one's +CMTI, as the record stamps it, to its arrival, and to
 // the peer's AT+CMGR (or AT+CMGL) that read it.
 bool MeasureDeliveries(const Args& args, int count, int gapMinMs, int gapMaxMs, int64_t boundUs,
@@ -317,11 +318,10 @@ bool MeasureDeliveries(const Args& args, int count, int gapMinMs, int gapMaxMs, 
 {
     SimControl control;
     if (!control.Connect(args.Text("ready"), error)) return false;
-    std::mt19937 random(18);
-    std::uniform_int_distribution<int> gap(gapMinMs, gapMaxMs - 1);
     std::vector<int64_t> delivered, arrived;
     for (int n = 1; n <= count; ++n) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+        const double phase = std::fmod(n * 0.6180339887, 1.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMinMs + static_cast<int>(phase * (gapMaxMs - gapMinMs))));
         const int64_t before = BenchClock::NowUs();
         const std::string reply = control.Command("deliver 1 from=+4915123456789 text=" + ReceiveText(n));
         if (reply.compare(0, 2, "OK") != 0) {

@@ -3,8 +3,8 @@
 # the modem simulator. Writes docs/performance-results.md (the tables), the raw result lines
 # docs/performance-results.tsv and the figures docs/performance-*.png. Not run in CI.
 #
-#   bench/run.sh            the whole run (about 18 minutes)
-#   bench/run.sh --quick    fewer pieces and shorter waits (about 6 minutes), to try it
+#   bench/run.sh            the whole run (about 25 minutes)
+#   bench/run.sh --quick    fewer pieces and shorter waits (about 10 minutes), to try it
 #   bench/run.sh --draw     the tables and figures again from performance-results.tsv
 #   bench/run.sh --receive  only the receiving section (about 6 minutes), its lines replaced
 #                           in performance-results.tsv, and the tables and figures again
