@@ -33,7 +33,7 @@ bool LibraryHost::EngineLines(const std::string& mode, std::vector<std::string>&
 }
 
 bool LibraryHost::Load(const std::string& library, const std::string& mode, const std::map<int, std::string>& devices,
-                       std::string& error)
+                       std::string& error, bool receive)
 {
     std::vector<std::string> engine;
     if (!EngineLines(mode, engine)) {
@@ -49,6 +49,7 @@ bool LibraryHost::Load(const std::string& library, const std::string& mode, cons
     std::ofstream ini(Home + "/Morvik.ini", std::ios::binary);
     ini << "[OutputInfoToFile]\r\nToFile=0\r\n[Engine]\r\n";
     for (const std::string& line : engine) ini << line << "\r\n";
+    if (receive) ini << "[Receive]\r\nEnabled=1\r\n";
     ini << "[Devices]\r\n";
     for (int com = 1; com <= 32; ++com) {
         const auto device = devices.find(com);
@@ -63,7 +64,11 @@ bool LibraryHost::Load(const std::string& library, const std::string& mode, cons
     setenv("MORVIK_HOME", Home.c_str(), 1);
     if (!Library.Load(library, error)) return false;
     Loaded = true;
-    return true;
+    if (!receive) return true;
+    if (!Receiving.Load(Library.File(), error)) return false;
+    GetSmsReceived = reinterpret_cast<decltype(GetSmsReceived)>(Receiving.Find("GetSmsReceived"));
+    if (GetSmsReceived == nullptr) error = "the library has no function GetSmsReceived";
+    return GetSmsReceived != nullptr;
 }
 
 bool LibraryHost::OpenPorts(int count, std::string& error)
@@ -110,6 +115,17 @@ bool LibraryHost::WaitOutcome(Outcome& outcome, int64_t pollUs, int64_t deadline
         if (BenchClock::NowUs() >= deadlineUs) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(pollUs));
     }
+}
+
+bool LibraryHost::TakeReceived(std::string& text)
+{
+    int32_t port = -1;
+    char sender[64] = {}, sentAt[32] = {}, buffer[1024] = {};
+    if (GetSmsReceived == nullptr ||
+        GetSmsReceived(&port, sender, sizeof sender, buffer, sizeof buffer, sentAt, sizeof sentAt) != 1)
+        return false;
+    text = buffer;
+    return true;
 }
 
 void LibraryHost::Shutdown()

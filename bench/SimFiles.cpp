@@ -55,6 +55,7 @@ std::vector<Entry> ReadRecord(const std::string& recordFile)
         entry.Com = static_cast<int>(Number(line, "com"));
         entry.Type = Value(line, "type");
         if (entry.Type == "command") entry.Text = Value(line, "text");
+        if (entry.Type == "incoming") entry.Route = Value(line, "route");
         entry.Us = Number(line, "us");
         entry.PduUs = Number(line, "pdu_us");
         entries.push_back(entry);

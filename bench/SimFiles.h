@@ -16,6 +16,7 @@ struct Entry {
     int Com = 0;
     std::string Type;
     std::string Text;     // of a command line
+    std::string Route;    // of an incoming line: stored, indicated, direct, held, empty
     int64_t Us = -1;      // when the line was made
     int64_t PduUs = -1;   // of an sms line: when the PDU's first byte came
 };

@@ -1,16 +1,22 @@
 // morvik-bench: the library's engine modes against the modem simulator, and gammu through
 // the same simulator. Each command prints one tab-separated result line on stdout (and what
 // it is doing on stderr); bench/run.sh runs them all and draws the figures.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Clock.h"
 #include "GammuRunner.h"
+#include "GammuSmsd.h"
 #include "LibraryHost.h"
+#include "ProcCpu.h"
+#include "SimControl.h"
 #include "SimFiles.h"
 #include "Stats.h"
 
@@ -36,6 +42,17 @@ classic-port, fast or fast-port ([Engine] Pacing=1/0 with WorkerPerPort=0/1).
          port 0 mute (the simulator set to answer its next K PDUs "mute"), ports 1..N
          answering: K one-piece messages for port 0 queued, then one for each busy port;
          how long the busy ports' messages took, from their SendSms to their outcome.
+  receive  --count N --idle-s S --record FILE
+         [Receive] Enabled=1, port 0 open and nothing coming for S seconds: the host
+         process's CPU share (from /proc); then N messages delivered to COM1 one after
+         another, a pause of 0.2 to 0.5 s before each: the time from the modem's +CMTI
+         (the record's stamp) until GetSmsReceived handed the message over, and until
+         the modem had the AT+CMGR that read it.
+  gammu-receive  --smsd PATH --receive-frequency F --count N --idle-s S --record FILE
+         gammu-smsd on COM1 (files backend; [smsd] ReceiveFrequency F seconds, or its
+         default, 15, when F is 0): its idle CPU share over S seconds, then N deliveries
+         as above, each after a pause of 0.3 s to 0.3 s + its polling period: the time
+         from the +CMTI until the message's file is in its inbox.
   gammu-piece  --gammu PATH --count N [--record FILE]
          N runs of "gammu sendsms" on COM1, each a whole process; then one gammu
          batch of N messages: the time between its messages (needs the record).
@@ -106,14 +123,14 @@ int Fail(const std::string& why)
     return 1;
 }
 
-bool LoadHost(LibraryHost& host, const Args& args, int ports, std::string& error)
+bool LoadHost(LibraryHost& host, const Args& args, int ports, std::string& error, bool receive = false)
 {
     const auto devices = SimFiles::ReadDevices(args.Text("ready"));
     if (devices.empty()) {
         error = "no modems in the ready file " + args.Text("ready");
         return false;
     }
-    if (!host.Load(args.Text("library", "libmorvik.so.1"), args.Text("mode"), devices, error)) return false;
+    if (!host.Load(args.Text("library", "libmorvik.so.1"), args.Text("mode"), devices, error, receive)) return false;
     const int64_t start = BenchClock::NowUs();
     if (!host.OpenPorts(ports, error)) return false;
     std::fprintf(stderr, "morvik-bench: %s: %d port(s) open in %.1f s\n", args.Text("mode").c_str(), ports,
@@ -271,6 +288,170 @@ int Mute(const Args& args)
     return 0;
 }
 
+// The CPU share (% of one core) of a process at rest over the next seconds.
+double IdlePercent(pid_t pid, int seconds)
+{
+    const int64_t cpu0 = ProcCpu::RunNs(pid), wall0 = BenchClock::NowUs();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return ProcCpu::Percent(cpu0, ProcCpu::RunNs(pid), BenchClock::NowUs() - wall0);
+}
+
+std::string ReceiveText(int number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Bench-receive-%03d", number);
+    return text;
+}
+
+// When a delivery reached the peer: arrival(n, deadlineUs) gives the time the n-th message
+// was there, or -1 when it was not by the deadline.
+using Arrival = std::function<int64_t(int, int64_t)>;
+
+// count messages delivered to COM1 one after another, each after a pause within
+// [gapMinMs, gapMaxMs), spread by the golden ratio so that even a few deliveries fall evenly
+// over the phases of the peer's polling:
+// the milliseconds from each one's +CMTI, as the record stamps it, to its arrival, and to
+// the peer's AT+CMGR (or AT+CMGL) that read it.
+bool MeasureDeliveries(const Args& args, int count, int gapMinMs, int gapMaxMs, int64_t boundUs,
+                       const Arrival& arrival, std::vector<double>& ms, std::vector<double>& readMs,
+                       std::string& error)
+{
+    SimControl control;
+    if (!control.Connect(args.Text("ready"), error)) return false;
+    std::vector<int64_t> delivered, arrived;
+    for (int n = 1; n <= count; ++n) {
+        const double phase = std::fmod(n * 0.6180339887, 1.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMinMs + static_cast<int>(phase * (gapMaxMs - gapMinMs))));
+        const int64_t before = BenchClock::NowUs();
+        const std::string reply = control.Command("deliver 1 from=+4915123456789 text=" + ReceiveText(n));
+        if (reply.compare(0, 2, "OK") != 0) {
+            error = "the simulator answered the delivery with '" + reply + "'";
+            return false;
+        }
+        const int64_t at = arrival(n, before + boundUs);
+        if (at < 0) {
+            error = "delivery " + std::to_string(n) + " did not arrive within " + std::to_string(boundUs / 1000000) + " s";
+            return false;
+        }
+        delivered.push_back(before);
+        arrived.push_back(at);
+    }
+    const std::vector<SimFiles::Entry> record = SimFiles::ReadRecord(args.Text("record"));
+    for (size_t i = 0; i < delivered.size(); ++i) {
+        const SimFiles::Entry* indication = nullptr;
+        for (const SimFiles::Entry& e : record) {
+            if (e.Com == 1 && e.Type == "incoming" && e.Route == "indicated" && e.Us >= delivered[i]) {
+                indication = &e;
+                break;
+            }
+        }
+        if (indication == nullptr || indication->Us > arrived[i]) {
+            error = "no stamped +CMTI for delivery " + std::to_string(i + 1) + " in " + args.Text("record") +
+                    " (the simulator needs --stamps)";
+            return false;
+        }
+        ms.push_back(Ms(arrived[i] - indication->Us));
+        for (const SimFiles::Entry& e : record) {
+            if (e.Com == 1 && e.Type == "command" && e.Us >= indication->Us && e.Us <= arrived[i] &&
+                (e.Text.compare(0, 8, "AT+CMGR=") == 0 || e.Text.compare(0, 7, "AT+CMGL") == 0)) {
+                readMs.push_back(Ms(e.Us - indication->Us));
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void PrintReceive(const std::string& receiver, const std::vector<double>& ms, const std::vector<double>& readMs,
+                  double idlePercent)
+{
+    const Stats s = Stats::Of(ms);
+    std::printf("receive\t%s\t%zu\t%.2f\t%.2f\t%.2f\t%.2f\t%.2f\t%.4f\n", receiver.c_str(), s.Count, s.Min,
+                s.Median, s.High, s.Max, Stats::Of(readMs).Median, idlePercent);
+    std::fflush(stdout);
+}
+
+// The storage of COM1 emptied, so that nothing of an earlier run is handed over.
+bool EmptyStorage(const Args& args, std::string& error)
+{
+    SimControl control;
+    if (!control.Connect(args.Text("ready"), error)) return false;
+    if (control.Command("storage 1 empty") == "OK") return true;
+    error = "the simulator did not empty the storage";
+    return false;
+}
+
+int Receive(const Args& args)
+{
+    std::string error;
+    if (!EmptyStorage(args, error)) return Fail(error);
+    LibraryHost host;
+    if (!LoadHost(host, args, 1, error, true)) return Fail(error);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double idle = IdlePercent(getpid(), args.Int("idle-s", 20));
+    std::vector<double> ms, readMs;
+    const Arrival arrival = [&host](int n, int64_t deadlineUs) -> int64_t {
+        const std::string wanted = ReceiveText(n);
+        std::string text;
+        for (;;) {
+            if (host.TakeReceived(text) && text == wanted) return BenchClock::NowUs();
+            if (BenchClock::NowUs() >= deadlineUs) return -1;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    };
+    if (!MeasureDeliveries(args, args.Int("count", 30), 200, 500, 30 * 1000000LL, arrival, ms, readMs, error))
+        return Fail(error);
+    host.Shutdown();
+    PrintReceive(args.Text("mode"), ms, readMs, idle);
+    return 0;
+}
+
+// Waits until gammu-smsd has made its start-up and looked at the storage once.
+bool SmsdStarted(const std::string& recordFile, int64_t since)
+{
+    const int64_t deadline = since + 60 * 1000000LL;
+    while (BenchClock::NowUs() < deadline) {
+        for (const SimFiles::Entry& e : SimFiles::ReadRecord(recordFile)) {
+            if (e.Com == 1 && e.Type == "command" && e.Us >= since && e.Text.compare(0, 12, "AT+CPMS=\"SM\"") == 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+int GammuReceive(const Args& args)
+{
+    const auto devices = SimFiles::ReadDevices(args.Text("ready"));
+    if (devices.count(1) == 0) return Fail("no COM1 in the ready file " + args.Text("ready"));
+    std::string error;
+    if (!EmptyStorage(args, error)) return Fail(error);
+    const int frequency = args.Int("receive-frequency", 0);
+    GammuSmsd smsd;
+    if (!smsd.Prepare(args.Text("smsd", "/usr/bin/gammu-smsd"), devices.at(1), frequency, error)) return Fail(error);
+    const int64_t start = BenchClock::NowUs();
+    if (!smsd.Start(error)) return Fail(error);
+    if (!SmsdStarted(args.Text("record"), start)) return Fail("gammu-smsd did not look at the storage within 60 s");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double idle = IdlePercent(smsd.Pid(), args.Int("idle-s", 20));
+    const int periodMs = (frequency > 0 ? frequency : 15) * 1000;
+    const Arrival arrival = [&smsd](int n, int64_t deadlineUs) -> int64_t {
+        for (;;) {
+            if (smsd.InboxFiles() >= n) return BenchClock::NowUs();
+            if (BenchClock::NowUs() >= deadlineUs) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    std::vector<double> ms, readMs;
+    if (!MeasureDeliveries(args, args.Int("count", 10), 300, 300 + periodMs, 2LL * periodMs * 1000 + 30000000LL,
+                           arrival, ms, readMs, error))
+        return Fail(error);
+    smsd.Stop();
+    PrintReceive(frequency > 0 ? "gammu-smsd-" + std::to_string(frequency) : std::string("gammu-smsd-default"), ms,
+                 readMs, idle);
+    return 0;
+}
+
 bool PrepareGammu(GammuRunner& gammu, const Args& args, std::string& error)
 {
     const auto devices = SimFiles::ReadDevices(args.Text("ready"));
@@ -365,6 +546,8 @@ int main(int argc, char** argv)
     if (command == "rate") return Rate(args);
     if (command == "cpu") return Cpu(args);
     if (command == "mute") return Mute(args);
+    if (command == "receive") return Receive(args);
+    if (command == "gammu-receive") return GammuReceive(args);
     if (command == "gammu-piece") return GammuPiece(args);
     if (command == "gammu-rate") return GammuRate(args);
     std::fprintf(stderr, "morvik-bench: unknown command %s\n%s", command.c_str(), Usage);

@@ -3,9 +3,11 @@
 # the modem simulator. Writes docs/performance-results.md (the tables), the raw result lines
 # docs/performance-results.tsv and the figures docs/performance-*.png. Not run in CI.
 #
-#   bench/run.sh            the whole run (about 12 minutes)
-#   bench/run.sh --quick    fewer pieces and shorter waits (about 4 minutes), to try it
+#   bench/run.sh            the whole run (about 25 minutes)
+#   bench/run.sh --quick    fewer pieces and shorter waits (about 10 minutes), to try it
 #   bench/run.sh --draw     the tables and figures again from performance-results.tsv
+#   bench/run.sh --receive  only the receiving section (about 6 minutes), its lines replaced
+#                           in performance-results.tsv, and the tables and figures again
 #
 # MORVIK_BENCH_OUT=DIR puts the results there instead of docs/.
 set -euo pipefail
@@ -16,12 +18,12 @@ out=${MORVIK_BENCH_OUT:-$root/docs}
 
 run_kind=${1:-}
 pieces=50 classic_pieces=10 gammu_runs=10 per_port=6 cap_s=45 idle_s=20 cpu_messages=32
-gateway_per_port=10 gateway_samples=20
+gateway_per_port=10 gateway_samples=20 deliveries=30 smsd_default_deliveries=10
 case "$run_kind" in
-  "" | --draw) ;;
+  "" | --draw | --receive) ;;
   --quick) pieces=10 classic_pieces=3 gammu_runs=3 per_port=3 cap_s=20 idle_s=5 cpu_messages=8
-           gateway_per_port=3 gateway_samples=5 ;;
-  *) echo "usage: bench/run.sh [--quick | --draw]" >&2; exit 2 ;;
+           gateway_per_port=3 gateway_samples=5 deliveries=5 smsd_default_deliveries=2 ;;
+  *) echo "usage: bench/run.sh [--quick | --draw | --receive]" >&2; exit 2 ;;
 esac
 
 # gammu is the peer, gnuplot draws the figures (Debian packages; the benchmarks only).
@@ -81,10 +83,29 @@ run() {
   "$bench" "$@" --ready "$work/ready" | tee -a "$results"
 }
 
-measure() {
+build_bench() {
   cd "$root"
   cmake --preset linux >/dev/null
   cmake --build --preset linux --target morvik morvik_shortwait morvik-modemsim morvik-bench >/dev/null
+}
+
+# Receiving on one port: a message delivered into the modem's storage with +CMTI, from the
+# indication until the host has it and the idle CPU before; beside gammu-smsd (its files
+# backend), with its default ReceiveFrequency (15 s) and with 1 s.
+measure_receive() {
+  start_sim 1
+  for mode in classic fast fast-port; do
+    run receive --library "$library" --mode "$mode" --count "$deliveries" --idle-s "$idle_s" \
+      --record "$work/record.jsonl"
+  done
+  run gammu-receive --receive-frequency 1 --count "$deliveries" --idle-s "$idle_s" --record "$work/record.jsonl"
+  run gammu-receive --receive-frequency 0 --count "$smsd_default_deliveries" --idle-s "$idle_s" \
+    --record "$work/record.jsonl"
+  stop_sim
+}
+
+measure() {
+  build_bench
   : >"$results"
 
   # 1. Time per 70-byte piece against a modem that answers at once.
@@ -122,7 +143,10 @@ measure() {
   done
   stop_sim
 
-  # 4. The gateway service beside gammu-smsd (one per modem, its files backend): rows per
+  # 5. Receiving.
+  measure_receive
+
+  # 6. The gateway service beside gammu-smsd (one per modem, its files backend): rows per
   # minute from the INSERT to the outcome with 16 modems at 2 s a submit, the time from the
   # INSERT to the PDU at an idle modem, and the gateway's idle CPU.
   cmake --build --preset linux --target morvik-gateway >/dev/null
@@ -138,12 +162,33 @@ measure() {
 }
 
 # The tables and the figures, from the result lines.
+# Only the receiving lines anew, the others kept.
+measure_receive_only() {
+  build_bench
+  : >"$results"
+  measure_receive
+  local tsv=$out/performance-results.tsv
+  mkdir -p "$out"
+  [ -f "$tsv" ] || echo "# morvik-bench result lines of bench/run.sh --receive, $(date -u +%Y-%m-%d), $(nproc) CPUs" >"$tsv"
+  {
+    grep '^#' "$tsv" | grep -v '^# the receive lines: '
+    echo "# the receive lines: bench/run.sh --receive, $(date -u +%Y-%m-%d), $(nproc) CPUs"
+    grep -v '^#' "$tsv" | grep -v '^receive'$'\t' || true
+    cat "$results"
+  } >"$work/merged.tsv"
+  mv "$work/merged.tsv" "$tsv"
+}
+
 if [ "$run_kind" = --draw ]; then
+  grep -v '^#' "$out/performance-results.tsv" >"$results"
+elif [ "$run_kind" = --receive ]; then
+  measure_receive_only
   grep -v '^#' "$out/performance-results.tsv" >"$results"
 else
   measure
 fi
 written=$(head -1 "$out/performance-results.tsv" | sed 's/^# morvik-bench result lines of //')
+receive_written=$(sed -n 's/^# the receive lines: //p' "$out/performance-results.tsv")
 
 rate_of() { awk -F'\t' -v m="$1" -v n="$2" '$1 == "rate" && $2 == m && $3 == n { print $7; exit }' "$results"; }
 
@@ -156,6 +201,8 @@ label() {
     process) echo "gammu sendsms (a process each)" ;;
     batch) echo "gammu batch (one process)" ;;
     gammu) echo "gammu (a process per modem)" ;;
+    gammu-smsd-default) echo "gammu-smsd, ReceiveFrequency 15 s (its default)" ;;
+    gammu-smsd-*) echo "gammu-smsd, ReceiveFrequency = ${1#gammu-smsd-}" ;;
   esac
 }
 
@@ -196,19 +243,40 @@ label() {
   echo "|---|---|---|---|---|"
   awk -F'\t' '$1 == "cpu" { print $2 "\t" $4 "\t" $5 "\t" $6 "\t" $7 }' "$results" |
     while IFS=$'\t' read -r mode idle cpu n seconds; do echo "| $(label "$mode") | $idle | $cpu | $n | $seconds |"; done
-  echo
-  echo "## The gateway service beside gammu-smsd, 2 s network time per submit"
-  echo
-  echo "| Sender | Modems | Rows | From the INSERT to the last outcome (s) | Rows per minute |"
-  echo "|---|---|---|---|---|"
-  awk -F'\t' '$1 == "gateway-rate" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
-    while IFS=$'\t' read -r sender modems rows seconds rate; do echo "| $sender | $modems | $rows | $seconds | $rate |"; done
-  echo
-  echo "| Sender, idle | Rows | INSERT to the PDU at the modem: median | 90th pct. | Max |"
-  echo "|---|---|---|---|---|"
-  awk -F'\t' '$1 == "gateway-latency" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
-    while IFS=$'\t' read -r sender n median high max; do echo "| $sender | $n | $median | $high | $max |"; done
-  awk -F'\t' '$1 == "gateway-idle" { printf "\nAn idle gateway with %s ports open: %s %% of one core.\n", $3, $4 }' "$results"
+  # Sections of which the result lines have none (an older --draw) are left out.
+  if grep -q '^gateway-' "$results"; then
+    echo
+    echo "## The gateway service beside gammu-smsd, 2 s network time per submit"
+    echo
+    echo "| Sender | Modems | Rows | From the INSERT to the last outcome (s) | Rows per minute |"
+    echo "|---|---|---|---|---|"
+    awk -F'\t' '$1 == "gateway-rate" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
+      while IFS=$'\t' read -r sender modems rows seconds rate; do echo "| $sender | $modems | $rows | $seconds | $rate |"; done
+    echo
+    echo "| Sender, idle | Rows | INSERT to the PDU at the modem: median | 90th pct. | Max |"
+    echo "|---|---|---|---|---|"
+    awk -F'\t' '$1 == "gateway-latency" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 }' "$results" |
+      while IFS=$'\t' read -r sender n median high max; do echo "| $sender | $n | $median | $high | $max |"; done
+    awk -F'\t' '$1 == "gateway-idle" { printf "\nAn idle gateway with %s ports open: %s %% of one core.\n", $3, $4 }' "$results"
+  fi
+  if grep -q '^receive'$'\t' "$results"; then
+    echo
+    echo "## Receiving on one port: from the modem's +CMTI until the host has the message"
+    echo
+    [ -n "$receive_written" ] && echo "Measured by $receive_written." && echo
+    echo "The library: until \`GetSmsReceived\` hands it over; gammu-smsd: until its file is in the inbox."
+    echo "Idle CPU: the process (the host, or gammu-smsd) with the port open and nothing coming."
+    echo
+    echo "| Receiver | Messages | Min | Median | 90th pct. | Max | +CMTI until AT+CMGR/AT+CMGL (median) | Idle CPU (% of one core) |"
+    echo "|---|---|---|---|---|---|---|---|"
+    awk -F'\t' '$1 == "receive" { print $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6 "\t" $7 "\t" $8 "\t" $9 }' "$results" |
+      while IFS=$'\t' read -r who n low median high max cmgr idle; do
+        echo "| $(label "$who") | $n | $low | $median | $high | $max | $cmgr | $idle |"
+      done
+    awk -F'\t' '$1 == "receive" && $2 == "fast-port" {
+        printf "\nFast, worker per port: the slowest of %s messages %s ms after its +CMTI (target 20 ms: %s);", $3, $7, $7 <= 20 ? "met" : "missed"
+        printf " idle %s %% of one core (target below 0.1 %%: %s).\n", $9, $9 < 0.1 ? "met" : "missed" }' "$results"
+  fi
 } >"$out/performance-results.md"
 
 # Figure data, one row per sender, with short names.
