@@ -65,6 +65,9 @@ function GetSmsPending(Port: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}
 function GetSmsLostOutcomes: Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 function GetSmsReceived(var Port: Integer; Sender: PAnsiChar; SenderSize: Integer; Text: PAnsiChar; TextSize: Integer; SentAt: PAnsiChar; SentAtSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 function GetSmsReport(var Port: Integer; var Tag: Integer; var Piece: Integer; var Pieces: Integer; var Status: Integer; DoneAt: PAnsiChar; DoneAtSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
+{ The modem's registration (+CREG <stat>), signal (+CSQ rssi, 99 unknown) and operator's name
+  on an open port; holds the caller up to 10 s. }
+function GetSmsPortState(Port: Integer; var Registered: Integer; var Signal: Integer; Network: PAnsiChar; NetworkSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 
 implementation
 

@@ -58,6 +58,7 @@ Public Declare PtrSafe Function GetSmsPending Lib "Morvik.dll" (ByVal Port As Lo
 Public Declare PtrSafe Function GetSmsLostOutcomes Lib "Morvik.dll" () As Long
 Public Declare PtrSafe Function GetSmsReceived Lib "Morvik.dll" (ByRef Port As Long, ByVal Sender As String, ByVal SenderSize As Long, ByVal Text As String, ByVal TextSize As Long, ByVal SentAt As String, ByVal SentAtSize As Long) As Long
 Public Declare PtrSafe Function GetSmsReport Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Piece As Long, ByRef Pieces As Long, ByRef Status As Long, ByVal DoneAt As String, ByVal DoneAtSize As Long) As Long
+Public Declare PtrSafe Function GetSmsPortState Lib "Morvik.dll" (ByVal Port As Long, ByRef Registered As Long, ByRef Signal As Long, ByVal Network As String, ByVal NetworkSize As Long) As Long
 #Else
 Public Declare Function OpenSms Lib "Morvik.dll" (ByVal Port As Long) As Long
 Public Declare Function CloseSms Lib "Morvik.dll" (ByVal Port As Long) As Long
@@ -76,4 +77,5 @@ Public Declare Function GetSmsPending Lib "Morvik.dll" (ByVal Port As Long) As L
 Public Declare Function GetSmsLostOutcomes Lib "Morvik.dll" () As Long
 Public Declare Function GetSmsReceived Lib "Morvik.dll" (ByRef Port As Long, ByVal Sender As String, ByVal SenderSize As Long, ByVal Text As String, ByVal TextSize As Long, ByVal SentAt As String, ByVal SentAtSize As Long) As Long
 Public Declare Function GetSmsReport Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Piece As Long, ByRef Pieces As Long, ByRef Status As Long, ByVal DoneAt As String, ByVal DoneAtSize As Long) As Long
+Public Declare Function GetSmsPortState Lib "Morvik.dll" (ByVal Port As Long, ByRef Registered As Long, ByRef Signal As Long, ByVal Network As String, ByVal NetworkSize As Long) As Long
 #End If

@@ -79,6 +79,10 @@ Namespace Morvik
         End Function
         <DllImport(Library, CallingConvention:=CallingConvention.StdCall, CharSet:=CharSet.Ansi, BestFitMapping:=False)> Public Function GetSmsReport(ByRef port As Integer, ByRef tag As Integer, ByRef piece As Integer, ByRef pieces As Integer, ByRef status As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal doneAt As StringBuilder, ByVal doneAtSize As Integer) As Integer
         End Function
+        ' The modem's registration (+CREG <stat>), signal (+CSQ rssi, 99 unknown) and operator's
+        ' name on an open port; holds the caller up to 10 s.
+        <DllImport(Library, CallingConvention:=CallingConvention.StdCall, CharSet:=CharSet.Ansi, BestFitMapping:=False)> Public Function GetSmsPortState(ByVal port As Integer, ByRef registered As Integer, ByRef signal As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal network As StringBuilder, ByVal networkSize As Integer) As Integer
+        End Function
     End Module
 
 End Namespace
