@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +40,8 @@ State Ask(MorvikHost& host, int32_t port, int32_t size = 64)
     std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 1), 'x');
     state.Result = host->GetSmsPortState(port, &state.Registered, &state.Signal, size > 0 ? buffer.data() : nullptr,
                                          size);
-    if (size > 0) state.Network.assign(buffer.data());
+    // A refusal writes nothing: the filling has no NUL then.
+    if (size > 0) state.Network.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
     return state;
 }
 
