@@ -20,10 +20,10 @@
 #include "support/ThreadEx.h"
 #include "support/ThreadFlag.h"
 
-// The engine: the port table, the send and close queues that host threads fill, and the one
-// worker thread "AtComm" that empties them, a piece at a time for all ports.
 class PortStateQuery;
 
+// The engine: the port table, the send and close queues that host threads fill, and the one
+// worker thread "AtComm" that empties them, a piece at a time for all ports.
 class ATComm : public ThreadEx {
 public:
     static constexpr int32_t PortCount = 32;
@@ -170,6 +170,7 @@ private:
     std::list<SendItem> SendQueue;
     Lock EngineLock;
     std::list<int32_t> CloseQueue;
+    // The hosts' waiting questions, under EngineLock as the queues above.
     std::list<std::shared_ptr<PortStateQuery>> StateQueries;
     // Serialises start attempts and the stopping of the worker: two first calls at once
     // give one worker, one log opening, one Started.
