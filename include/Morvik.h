@@ -19,7 +19,7 @@
  *   0  no error since the library was loaded
  *   1  the engine was shut down (FreeSmsRes) before it was ever started
  *   2  the engine's worker thread failed to start
- *   3  OpenSms got a port number outside 0 to 31
+ *   3  OpenSms or GetSmsPortState got a port number outside 0 to 31
  *   4  the serial port failed to open
  *   5  a message piece was written, but no "OK" came (an "ERROR" line, the 60-second bound,
  *      a vanished device, the port's closing or the shutdown came first)

@@ -21,7 +21,7 @@ namespace Morvik
         None = 0,                // no error since the library was loaded
         FreedBeforeStart = 1,    // FreeSmsRes came before the library ever started
         WorkerStartFailed = 2,   // the worker thread failed to start
-        BadPort = 3,             // OpenSms got a port outside 0 to 31
+        BadPort = 3,             // OpenSms or GetSmsPortState got a port outside 0 to 31
         PortOpenFailed = 4,      // the serial port failed to open (missing or in use)
         SendFailed = 5,          // a piece was written but no OK came
         ModemNotAnswering = 6,   // no OK to AT in two tries (the port stays open)

@@ -29,7 +29,7 @@ const
   MorvikErrNone = 0;               { no error since the library was loaded }
   MorvikErrFreedBeforeStart = 1;   { FreeSmsRes came before the library ever started }
   MorvikErrWorkerStartFailed = 2;  { the worker thread failed to start }
-  MorvikErrBadPort = 3;            { OpenSms got a port outside 0 to 31 }
+  MorvikErrBadPort = 3;            { OpenSms or GetSmsPortState got a port outside 0 to 31 }
   MorvikErrPortOpenFailed = 4;     { the serial port failed to open (missing or in use) }
   MorvikErrSendFailed = 5;         { a piece was written but no OK came }
   MorvikErrModemNotAnswering = 6;  { no OK to AT in two tries (the port stays open) }

@@ -21,7 +21,7 @@ Option Explicit
 Public Const MORVIK_ERR_NONE As Long = 0                 ' no error since the library was loaded
 Public Const MORVIK_ERR_FREED_BEFORE_START As Long = 1   ' FreeSmsRes came before the library ever started
 Public Const MORVIK_ERR_WORKER_START_FAILED As Long = 2  ' the worker thread failed to start
-Public Const MORVIK_ERR_BAD_PORT As Long = 3             ' OpenSms got a port outside 0 to 31
+Public Const MORVIK_ERR_BAD_PORT As Long = 3             ' OpenSms or GetSmsPortState got a port outside 0 to 31
 Public Const MORVIK_ERR_PORT_OPEN_FAILED As Long = 4     ' the serial port failed to open (missing or in use)
 Public Const MORVIK_ERR_SEND_FAILED As Long = 5          ' a piece was written but no OK came
 Public Const MORVIK_ERR_MODEM_NOT_ANSWERING As Long = 6  ' no OK to AT in two tries (the port stays open)

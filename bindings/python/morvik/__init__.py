@@ -41,7 +41,7 @@ class Error(enum.IntEnum):
     NONE = 0                  # no error since the library was loaded
     FREED_BEFORE_START = 1    # FreeSmsRes came before the library ever started
     WORKER_START_FAILED = 2   # the worker thread failed to start
-    BAD_PORT = 3              # OpenSms got a port outside 0 to 31
+    BAD_PORT = 3              # OpenSms or GetSmsPortState got a port outside 0 to 31
     PORT_OPEN_FAILED = 4      # the serial port failed to open (missing or in use)
     SEND_FAILED = 5           # a piece was written but no OK came
     MODEM_NOT_ANSWERING = 6   # no OK to AT in two tries (the port stays open)
