@@ -32,7 +32,7 @@ begin
     1: GetSmsOutcome(P, T, O, S, N, C);
     2: GetSmsReceived(P, nil, 0, nil, 0, nil, 0);
     3: GetSmsReport(P, T, O, S, N, nil, 0);
-  else GetSmsPortState(-1, P, T, nil, 0);
+  else GetSmsPortState(0, P, T, nil, 0);
   end;
   asm mov After, esp end;
   Result := Integer(After - Before);
