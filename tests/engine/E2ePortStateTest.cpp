@@ -54,7 +54,8 @@ bool OutcomeOf(MorvikHost& host, int32_t& outcome, int32_t& sent, int timeoutMs)
 
 bool IsStateCommand(const SimRecord& record)
 {
-    return record.type == "command" && (record.text == "AT+CREG?" || record.text == "AT+CSQ" || record.text == "AT+COPS?");
+    return record.type == "command" &&
+           (record.text == "AT+CREG?" || record.text == "AT+CSQ" || record.text == "AT+COPS?");
 }
 
 class E2ePortState : public SimFixture {
