@@ -1,7 +1,7 @@
 // GetSmsPortState against the simulator: the modem's registration, signal and operator as
 // the simulator reports them, the name cut to the host's buffer, the refusals, a mute
-// modem, a question while a message's pieces go out, and callers that a close or
-// FreeSmsRes lets go.
+// modem, a question while a message's pieces go out, an indication inside the answer, and
+// callers that a close or FreeSmsRes lets go.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -63,7 +63,10 @@ protected:
     void SetUp() override
     {
         SimFixture::SetUp();
-        for (int com = 1; com <= 2; ++com) ASSERT_TRUE(Sim.SetNetwork(com, 1, 20, DefaultOperator));
+        for (int com = 1; com <= 2; ++com) {
+            ASSERT_TRUE(Sim.SetNetwork(com, 1, 20, DefaultOperator));
+            ASSERT_TRUE(Sim.SetUnsolicited(com, "idle"));
+        }
         Sim.Clear();
     }
 };
@@ -260,6 +263,45 @@ TEST_F(E2ePortState, SeveralCallersAtOnceEachGetTheAnswer)
     for (std::thread& caller : callers) caller.join();
     EXPECT_EQ(24, answered.load());
     EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(1, host->FreeSmsRes());
+}
+
+// With receiving on, an indication that the modem puts inside the +CREG answer (between its
+// information line and its OK) goes to the receiving side, and the answer stays whole.
+TEST_F(E2ePortState, AnIndicationWithinTheAnswerGoesToTheReceivingSide)
+{
+    ASSERT_TRUE(Sim.EmptyStorage(1));
+    ASSERT_TRUE(Sim.AcceptCnmi(1, "all"));
+    HostDir::Settings settings;
+    settings.ReceiveLines = {"Enabled=1"};
+    MorvikHost host(MORVIK_LIBRARY_FILE, settings);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_TRUE(Sim.SetUnsolicited(1, "info"));
+    ASSERT_TRUE(Sim.SetNetwork(1, 5, 12, "Inside Net"));
+    Sim.Clear();
+    SimDelivery message;
+    message.from = "+4915123456789";
+    message.text = "Between the lines";
+    ASSERT_EQ(1, Sim.Deliver(1, message));
+
+    const State state = Ask(host, 0);
+    EXPECT_EQ(1, state.Result);
+    EXPECT_EQ(5, state.Registered);
+    EXPECT_EQ(12, state.Signal);
+    EXPECT_EQ("Inside Net", state.Network);
+    char text[64] = "";
+    ASSERT_TRUE(WaitUntil([&] { return host->GetSmsReceived(nullptr, nullptr, 0, text, sizeof text, nullptr, 0) == 1; },
+                          30000));
+    EXPECT_STREQ("Between the lines", text);
+    // The library learnt of the message from the indication inside the state's answer.
+    const std::vector<std::string> commands = Commands(1);
+    const auto asked = std::find(commands.begin(), commands.end(), "AT+CREG?");
+    const auto read = std::find_if(commands.begin(), commands.end(),
+                                   [](const std::string& c) { return c.rfind("AT+CMGR=", 0) == 0; });
+    ASSERT_NE(commands.end(), asked);
+    ASSERT_NE(commands.end(), read);
+    EXPECT_LT(asked - commands.begin(), read - commands.begin());
     EXPECT_EQ(1, host->FreeSmsRes());
 }
 
