@@ -338,6 +338,8 @@ void ATComm::DropQueues()
         LockHolder hold(EngineLock);
         droppedItems.swap(SendQueue);
         droppedCloses.swap(CloseQueue);
+        // A host still waiting sees the shutdown itself.
+        StateQueries.clear();
         for (int32_t port : droppedCloses) PortTable[port].CloseRequests.fetch_sub(1);
     }
     ReportDropped(droppedItems);
@@ -454,7 +456,9 @@ bool ATComm::ServePass(int32_t worker)
         }
     }
     if (sentOrTried) SendOneItem(worker);
-    // Between pieces: at most one exchange of the receiving side.
+    // Between pieces: the hosts' questions about one port, at most one exchange of the
+    // receiving side.
+    const bool asked = ShuttingDown.load() == 0 && PortStateStep(worker);
     const bool received = ShuttingDown.load() == 0 && ReceiveStep(worker);
-    return portToClose >= 0 || sentOrTried || received;
+    return portToClose >= 0 || sentOrTried || asked || received;
 }

@@ -9,6 +9,7 @@
 #include "engine/AnswerLedger.h"
 #include "engine/MessageReferences.h"
 #include "engine/PortSlot.h"
+#include "engine/PortState.h"
 #include "engine/PortWorker.h"
 #include "engine/ReceiveSettings.h"
 #include "engine/ReceivedQueue.h"
@@ -18,6 +19,8 @@
 #include "support/Lock.h"
 #include "support/ThreadEx.h"
 #include "support/ThreadFlag.h"
+
+class PortStateQuery;
 
 // The engine: the port table, the send and close queues that host threads fill, and the one
 // worker thread "AtComm" that empties them, a piece at a time for all ports.
@@ -76,6 +79,11 @@ public:
     // Sends a piece taken from the queue and ends it; pduWritten tells a failure that
     // escapes it whether the modem has the whole PDU.
     bool SendTakenItem(SendItem& item, bool& pduWritten);
+
+    // The modem's network state for a host (PortStateControl.cpp): asked by the worker that
+    // serves the port; false for a port not open, no answer within the bound, a close of
+    // the port or the shutdown meanwhile.
+    bool AskPortState(int32_t port, PortState& state);
 
     // Receiving (ReceiveControl.cpp). ClearSmsRecvBuf's work when receiving is on.
     void ClearReceived(int32_t port);
@@ -151,11 +159,17 @@ private:
     // A piece sent with a report requested: the modem's +CMGS reference ties the report to it.
     void NotePieceReference(const SendItem& item, const std::string& answer);
     std::atomic<int32_t> ReceiveTurn{0};
+    // The hosts' questions about a port's state (PortStateControl.cpp): the worker answers
+    // those of one port that it serves; true when it took any.
+    bool PortStateStep(int32_t worker);
+    bool PortStateExchange(int32_t port, PortState& state);
 
     // Lists, so that a message's pieces join the queue in one splice that cannot fail.
     std::list<SendItem> SendQueue;
     Lock EngineLock;
     std::list<int32_t> CloseQueue;
+    // The hosts' waiting questions, under EngineLock as the queues above.
+    std::list<std::shared_ptr<PortStateQuery>> StateQueries;
     // Serialises start attempts and the stopping of the worker: two first calls at once
     // give one worker, one log opening, one Started.
     Lock StartLock;

@@ -1,4 +1,5 @@
-// The functions of the library: the twelve, the outcomes, then what the modems receive. Each checks its arguments in
+// The functions of the library: the twelve, the outcomes, what the modems receive, then a
+// modem's network state. Each checks its arguments in
 // its order, hands over to the engine, and never lets an exception reach the host: out of
 // memory, or any other failure, is a refusal (0; -2 for GetSmsStatus).
 #define MORVIK_API
@@ -259,6 +260,29 @@ int32_t MORVIK_CALL GetSmsReport(int32_t* port, int32_t* tag, int32_t* piece, in
         });
         if (!found) return 0;
         Engine().WakeWorkerOf(taken);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The caller waits for the worker's exchange with the modem, at most 10 s.
+int32_t MORVIK_CALL GetSmsPortState(int32_t port, int32_t* registered, int32_t* signal, char* network,
+                                    int32_t networkSize)
+{
+    try {
+        ATComm& engine = Engine();
+        if (!ValidPort(port)) {
+            engine.LastError.store(3);
+            return 0;
+        }
+        if (!BufferFits(network, networkSize)) return 0;
+        PortState state;
+        if (!engine.AskPortState(port, state)) return 0;
+        if (registered != nullptr) *registered = state.Registered;
+        if (signal != nullptr) *signal = state.Signal;
+        size_t missing = 0;
+        CopyText(AnsiCodePage::FromUtf8(state.Network.data(), state.Network.size(), missing), network, networkSize);
         return 1;
     } catch (...) {
         return 0;

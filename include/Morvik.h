@@ -2,7 +2,8 @@
  * Morvik: SMS over GSM modems on serial ports.
  *
  * The functions of the library, for hosts in C and C++: the classic twelve (ordinals 1 to
- * 12), the per-message outcomes (13 to 15) and what the modems receive (16, 17). On Windows the library is Morvik.dll (names
+ * 12), the per-message outcomes (13 to 15), what the modems receive (16, 17) and a modem's
+ * network state (18). On Windows the library is Morvik.dll (names
  * undecorated, ordinals in the order below; 32-bit builds use __stdcall); on Linux it is
  * libmorvik.so.1. The manual: docs/api.md, docs/settings.md, docs/behaviour.md.
  *
@@ -18,7 +19,7 @@
  *   0  no error since the library was loaded
  *   1  the engine was shut down (FreeSmsRes) before it was ever started
  *   2  the engine's worker thread failed to start
- *   3  OpenSms got a port number outside 0 to 31
+ *   3  OpenSms or GetSmsPortState got a port number outside 0 to 31
  *   4  the serial port failed to open
  *   5  a message piece was written, but no "OK" came (an "ERROR" line, the 60-second bound,
  *      a vanished device, the port's closing or the shutdown came first)
@@ -144,6 +145,17 @@ MORVIK_API int32_t MORVIK_CALL GetSmsReceived(int32_t* port, char* sender, int32
  * nothing; thread-safe. */
 MORVIK_API int32_t MORVIK_CALL GetSmsReport(int32_t* port, int32_t* tag, int32_t* piece, int32_t* pieces,
                                             int32_t* status, char* doneAt, int32_t doneAtSize);
+
+/* 18. Asks the modem on an open port for its network state and returns 1 with it: registered
+ * as the <stat> of AT+CREG? (0 not registered, 1 home, 2 searching, 3 denied, 4 unknown, 5
+ * roaming), signal as the rssi of AT+CSQ (0 to 31, 99 unknown), network as the operator's
+ * name of AT+COPS? ("" when none), NUL-terminated in the host's code page and cut at a
+ * character boundary to fit. The port's worker asks between two pieces; the caller waits
+ * 10 s at most. 0 for a bad port (code 3), a port not open, no answer within the bound, a
+ * close of the port or FreeSmsRes meanwhile (code unchanged). Any pointer may be null; a
+ * null network goes with a size of 0. Thread-safe. */
+MORVIK_API int32_t MORVIK_CALL GetSmsPortState(int32_t port, int32_t* registered, int32_t* signal, char* network,
+                                               int32_t networkSize);
 
 #ifdef __cplusplus
 }

@@ -21,7 +21,7 @@ namespace Morvik
         None = 0,                // no error since the library was loaded
         FreedBeforeStart = 1,    // FreeSmsRes came before the library ever started
         WorkerStartFailed = 2,   // the worker thread failed to start
-        BadPort = 3,             // OpenSms got a port outside 0 to 31
+        BadPort = 3,             // OpenSms or GetSmsPortState got a port outside 0 to 31
         PortOpenFailed = 4,      // the serial port failed to open (missing or in use)
         SendFailed = 5,          // a piece was written but no OK came
         ModemNotAnswering = 6,   // no OK to AT in two tries (the port stays open)
@@ -64,6 +64,9 @@ namespace Morvik
         public static int GetSmsLostOutcomes() { return Windows ? Win.GetSmsLostOutcomes() : Posix.GetSmsLostOutcomes(); }
         public static int GetSmsReceived(out int port, StringBuilder sender, int senderSize, StringBuilder text, int textSize, StringBuilder sentAt, int sentAtSize) { return Windows ? Win.GetSmsReceived(out port, sender, senderSize, text, textSize, sentAt, sentAtSize) : Posix.GetSmsReceived(out port, sender, senderSize, text, textSize, sentAt, sentAtSize); }
         public static int GetSmsReport(out int port, out int tag, out int piece, out int pieces, out int status, StringBuilder doneAt, int doneAtSize) { return Windows ? Win.GetSmsReport(out port, out tag, out piece, out pieces, out status, doneAt, doneAtSize) : Posix.GetSmsReport(out port, out tag, out piece, out pieces, out status, doneAt, doneAtSize); }
+        // The modem's registration (+CREG <stat>), signal (+CSQ rssi, 99 unknown) and operator's
+        // name on an open port; holds the caller up to 10 s.
+        public static int GetSmsPortState(int port, out int registered, out int signal, StringBuilder network, int networkSize) { return Windows ? Win.GetSmsPortState(port, out registered, out signal, network, networkSize) : Posix.GetSmsPortState(port, out registered, out signal, network, networkSize); }
 
         // The same declarations twice: a DllImport names one file, and the runtimes differ in
         // how they map names (Mono's dllmap, .NET's resolver), so each platform gets its own.
@@ -91,6 +94,8 @@ namespace Morvik
             public static extern int GetSmsReceived(out int port, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sender, int senderSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder text, int textSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sentAt, int sentAtSize);
             [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi, BestFitMapping = false)]
             public static extern int GetSmsReport(out int port, out int tag, out int piece, out int pieces, out int status, [MarshalAs(UnmanagedType.LPStr)] StringBuilder doneAt, int doneAtSize);
+            [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi, BestFitMapping = false)]
+            public static extern int GetSmsPortState(int port, out int registered, out int signal, [MarshalAs(UnmanagedType.LPStr)] StringBuilder network, int networkSize);
         }
 
         static class Posix
@@ -117,6 +122,8 @@ namespace Morvik
             public static extern int GetSmsReceived(out int port, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sender, int senderSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder text, int textSize, [MarshalAs(UnmanagedType.LPStr)] StringBuilder sentAt, int sentAtSize);
             [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi)]
             public static extern int GetSmsReport(out int port, out int tag, out int piece, out int pieces, out int status, [MarshalAs(UnmanagedType.LPStr)] StringBuilder doneAt, int doneAtSize);
+            [DllImport(Library, CallingConvention = Call, CharSet = CharSet.Ansi)]
+            public static extern int GetSmsPortState(int port, out int registered, out int signal, [MarshalAs(UnmanagedType.LPStr)] StringBuilder network, int networkSize);
         }
     }
 }

@@ -29,7 +29,7 @@ const
   MorvikErrNone = 0;               { no error since the library was loaded }
   MorvikErrFreedBeforeStart = 1;   { FreeSmsRes came before the library ever started }
   MorvikErrWorkerStartFailed = 2;  { the worker thread failed to start }
-  MorvikErrBadPort = 3;            { OpenSms got a port outside 0 to 31 }
+  MorvikErrBadPort = 3;            { OpenSms or GetSmsPortState got a port outside 0 to 31 }
   MorvikErrPortOpenFailed = 4;     { the serial port failed to open (missing or in use) }
   MorvikErrSendFailed = 5;         { a piece was written but no OK came }
   MorvikErrModemNotAnswering = 6;  { no OK to AT in two tries (the port stays open) }
@@ -65,6 +65,9 @@ function GetSmsPending(Port: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}
 function GetSmsLostOutcomes: Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 function GetSmsReceived(var Port: Integer; Sender: PAnsiChar; SenderSize: Integer; Text: PAnsiChar; TextSize: Integer; SentAt: PAnsiChar; SentAtSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 function GetSmsReport(var Port: Integer; var Tag: Integer; var Piece: Integer; var Pieces: Integer; var Status: Integer; DoneAt: PAnsiChar; DoneAtSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
+{ The modem's registration (+CREG <stat>), signal (+CSQ rssi, 99 unknown) and operator's name
+  on an open port; holds the caller up to 10 s. }
+function GetSmsPortState(Port: Integer; var Registered: Integer; var Signal: Integer; Network: PAnsiChar; NetworkSize: Integer): Integer; {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF}; external MorvikLibrary;
 
 implementation
 

@@ -21,7 +21,7 @@ Option Explicit
 Public Const MORVIK_ERR_NONE As Long = 0                 ' no error since the library was loaded
 Public Const MORVIK_ERR_FREED_BEFORE_START As Long = 1   ' FreeSmsRes came before the library ever started
 Public Const MORVIK_ERR_WORKER_START_FAILED As Long = 2  ' the worker thread failed to start
-Public Const MORVIK_ERR_BAD_PORT As Long = 3             ' OpenSms got a port outside 0 to 31
+Public Const MORVIK_ERR_BAD_PORT As Long = 3             ' OpenSms or GetSmsPortState got a port outside 0 to 31
 Public Const MORVIK_ERR_PORT_OPEN_FAILED As Long = 4     ' the serial port failed to open (missing or in use)
 Public Const MORVIK_ERR_SEND_FAILED As Long = 5          ' a piece was written but no OK came
 Public Const MORVIK_ERR_MODEM_NOT_ANSWERING As Long = 6  ' no OK to AT in two tries (the port stays open)
@@ -58,6 +58,7 @@ Public Declare PtrSafe Function GetSmsPending Lib "Morvik.dll" (ByVal Port As Lo
 Public Declare PtrSafe Function GetSmsLostOutcomes Lib "Morvik.dll" () As Long
 Public Declare PtrSafe Function GetSmsReceived Lib "Morvik.dll" (ByRef Port As Long, ByVal Sender As String, ByVal SenderSize As Long, ByVal Text As String, ByVal TextSize As Long, ByVal SentAt As String, ByVal SentAtSize As Long) As Long
 Public Declare PtrSafe Function GetSmsReport Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Piece As Long, ByRef Pieces As Long, ByRef Status As Long, ByVal DoneAt As String, ByVal DoneAtSize As Long) As Long
+Public Declare PtrSafe Function GetSmsPortState Lib "Morvik.dll" (ByVal Port As Long, ByRef Registered As Long, ByRef Signal As Long, ByVal Network As String, ByVal NetworkSize As Long) As Long
 #Else
 Public Declare Function OpenSms Lib "Morvik.dll" (ByVal Port As Long) As Long
 Public Declare Function CloseSms Lib "Morvik.dll" (ByVal Port As Long) As Long
@@ -76,4 +77,5 @@ Public Declare Function GetSmsPending Lib "Morvik.dll" (ByVal Port As Long) As L
 Public Declare Function GetSmsLostOutcomes Lib "Morvik.dll" () As Long
 Public Declare Function GetSmsReceived Lib "Morvik.dll" (ByRef Port As Long, ByVal Sender As String, ByVal SenderSize As Long, ByVal Text As String, ByVal TextSize As Long, ByVal SentAt As String, ByVal SentAtSize As Long) As Long
 Public Declare Function GetSmsReport Lib "Morvik.dll" (ByRef Port As Long, ByRef Tag As Long, ByRef Piece As Long, ByRef Pieces As Long, ByRef Status As Long, ByVal DoneAt As String, ByVal DoneAtSize As Long) As Long
+Public Declare Function GetSmsPortState Lib "Morvik.dll" (ByVal Port As Long, ByRef Registered As Long, ByRef Signal As Long, ByVal Network As String, ByVal NetworkSize As Long) As Long
 #End If

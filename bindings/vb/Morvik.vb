@@ -21,7 +21,7 @@ Namespace Morvik
         None = 0                 ' no error since the library was loaded
         FreedBeforeStart = 1     ' FreeSmsRes came before the library ever started
         WorkerStartFailed = 2    ' the worker thread failed to start
-        BadPort = 3              ' OpenSms got a port outside 0 to 31
+        BadPort = 3              ' OpenSms or GetSmsPortState got a port outside 0 to 31
         PortOpenFailed = 4       ' the serial port failed to open (missing or in use)
         SendFailed = 5           ' a piece was written but no OK came
         ModemNotAnswering = 6    ' no OK to AT in two tries (the port stays open)
@@ -78,6 +78,10 @@ Namespace Morvik
         <DllImport(Library, CallingConvention:=CallingConvention.StdCall, CharSet:=CharSet.Ansi, BestFitMapping:=False)> Public Function GetSmsReceived(ByRef port As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal sender As StringBuilder, ByVal senderSize As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal text As StringBuilder, ByVal textSize As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal sentAt As StringBuilder, ByVal sentAtSize As Integer) As Integer
         End Function
         <DllImport(Library, CallingConvention:=CallingConvention.StdCall, CharSet:=CharSet.Ansi, BestFitMapping:=False)> Public Function GetSmsReport(ByRef port As Integer, ByRef tag As Integer, ByRef piece As Integer, ByRef pieces As Integer, ByRef status As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal doneAt As StringBuilder, ByVal doneAtSize As Integer) As Integer
+        End Function
+        ' The modem's registration (+CREG <stat>), signal (+CSQ rssi, 99 unknown) and operator's
+        ' name on an open port; holds the caller up to 10 s.
+        <DllImport(Library, CallingConvention:=CallingConvention.StdCall, CharSet:=CharSet.Ansi, BestFitMapping:=False)> Public Function GetSmsPortState(ByVal port As Integer, ByRef registered As Integer, ByRef signal As Integer, <MarshalAs(UnmanagedType.LPStr)> ByVal network As StringBuilder, ByVal networkSize As Integer) As Integer
         End Function
     End Module
 

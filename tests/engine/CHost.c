@@ -47,7 +47,8 @@ int main(void)
         Expect(0, GetSmsReceived(&port, NULL, 0, text, sizeof text, NULL, 0), "GetSmsReceived with none waiting");
         Expect(99, port, "GetSmsReceived leaves the port when none is waiting");
         Expect(0, GetSmsReport(NULL, NULL, NULL, NULL, NULL, NULL, 0), "GetSmsReport with none waiting");
+        Expect(0, GetSmsPortState(0, NULL, NULL, NULL, 0), "GetSmsPortState after FreeSmsRes");
     }
-    if (failures == 0) printf("all seventeen functions linked and answered\n");
+    if (failures == 0) printf("all eighteen functions linked and answered\n");
     return failures == 0 ? 0 : 1;
 }

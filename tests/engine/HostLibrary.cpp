@@ -40,6 +40,7 @@ bool HostLibrary::Load(const std::string& path)
     all &= Resolve(*this, "GetSmsLostOutcomes", Functions.GetSmsLostOutcomes, LastError);
     all &= Resolve(*this, "GetSmsReceived", Functions.GetSmsReceived, LastError);
     all &= Resolve(*this, "GetSmsReport", Functions.GetSmsReport, LastError);
+    all &= Resolve(*this, "GetSmsPortState", Functions.GetSmsPortState, LastError);
     return all;
 }
 

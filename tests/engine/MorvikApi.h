@@ -23,14 +23,15 @@ struct MorvikApi {
     int32_t(MORVIK_CALL* GetSmsLostOutcomes)() = nullptr;
     int32_t(MORVIK_CALL* GetSmsReceived)(int32_t*, char*, int32_t, char*, int32_t, char*, int32_t) = nullptr;
     int32_t(MORVIK_CALL* GetSmsReport)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, char*, int32_t) = nullptr;
+    int32_t(MORVIK_CALL* GetSmsPortState)(int32_t, int32_t*, int32_t*, char*, int32_t) = nullptr;
 };
 
 // The export names in ordinal order (ordinal = index + 1).
-constexpr int MorvikExportCount = 17;
+constexpr int MorvikExportCount = 18;
 constexpr const char* MorvikExportNames[MorvikExportCount] = {
     "OpenSms",       "CloseSms",        "GetSmsError",     "GetSmsStatus",
     "SendSms",       "SetSmsReadProc",  "SetSmsDevType",   "ClearSmsSendBuf",
     "ClearSmsRecvBuf", "CancelSmsSend", "SetSmsNationalMode", "FreeSmsRes",
     "GetSmsOutcome", "GetSmsPending",   "GetSmsLostOutcomes", "GetSmsReceived",
-    "GetSmsReport",
+    "GetSmsReport",  "GetSmsPortState",
 };

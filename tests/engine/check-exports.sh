@@ -2,13 +2,13 @@
 # Checks the export table of the built library: exactly the twelve functions at ordinals
 # 1 to 12, then the later additions.
 #   check-exports.sh elf OBJDUMP NM LIBRARY     (Linux: dynamic symbols and SONAME)
-#   check-exports.sh pe  OBJDUMP LIBRARY        (Windows: names and ordinals 1..17, no
+#   check-exports.sh pe  OBJDUMP LIBRARY        (Windows: names and ordinals 1..18, no
 #                                                 runtime DLL imports beyond the system's)
 set -euo pipefail
 
 names=(OpenSms CloseSms GetSmsError GetSmsStatus SendSms SetSmsReadProc SetSmsDevType
        ClearSmsSendBuf ClearSmsRecvBuf CancelSmsSend SetSmsNationalMode FreeSmsRes
-       GetSmsOutcome GetSmsPending GetSmsLostOutcomes GetSmsReceived GetSmsReport)
+       GetSmsOutcome GetSmsPending GetSmsLostOutcomes GetSmsReceived GetSmsReport GetSmsPortState)
 fail=0
 
 case $1 in

@@ -49,6 +49,7 @@ class Sim:
     def reset(self):
         self.command("mode 1 normal")
         self.command("answers 1")
+        self.command("network 1 1 20 Morvik Mobile")
 
     def messages(self):
         """Every SMS the modem received so far."""
@@ -220,6 +221,15 @@ def cases(work):
              results=[r"^1\tsent\t1/1\t"], sends=1, texts=["Typed in\nover two lines"]),
         Case("text starting with - after --", ["0", PHONE, "--", "-5 degrees"], 0, results=[r"^1\tsent\t"],
              sends=1, texts=["-5 degrees"]),
+        Case("--state: the modem's network state on one line", ["--state", "0"], 0, sim=["network 1 5 17 Roam Net"],
+             stdout=[r"\A5\t17\tRoam Net\n\Z"], stderr=[r"opening port 0 \(COM1\)"], sends=0),
+        Case("--state: no operator", ["--state", "0"], 0, sim=["network 1 3 99"], stdout=[r"\A3\t99\t\n\Z"]),
+        Case("--state: a silent modem", ["--state", "0"], 5, sim=["mode 1 silent"], stdout=[r"\A\Z"],
+             stderr=[r"the modem on COM1 did not answer: code 6"]),
+        Case("--state: a missing device", ["--state", "1"], 4, stdout=[r"\A\Z"],
+             stderr=[r"COM2 did not open: code 4"]),
+        bad("--state with a phone", ["--state", "0", PHONE], r"too many arguments: with --state, give PORT only"),
+        bad("--state with --file", ["--state", "--file", batch, "0"], r"--state sends nothing: give it no --file"),
         # Last: the simulated modem stays gone.
         Case("device gone while sending", ["0", PHONE, "Unplugged"], 4, sim=["answers 1 mute"],
              results=[r"^1\tdevice-gone\t0/1\t.*the device went away"], during=hang_up_after_first_pdu, sends=1),

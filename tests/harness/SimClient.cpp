@@ -74,6 +74,13 @@ bool SimClient::SetServiceCentre(int com, const std::string& number) {
     return Command("csca " + std::to_string(com) + " " + number, &reply) && reply == "OK";
 }
 
+bool SimClient::SetNetwork(int com, int registration, int signal, const std::string& name) {
+    std::string reply;
+    const std::string line = "network " + std::to_string(com) + " " + std::to_string(registration) + " " +
+                             std::to_string(signal) + (name.empty() ? "" : " " + name);
+    return Command(line, &reply) && reply == "OK";
+}
+
 void SimClient::Clear() { Command("clear"); }
 
 bool SimClient::Ok(const std::string& line) {

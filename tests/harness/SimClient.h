@@ -28,6 +28,8 @@ public:
     // "mode <com> <mode>", e.g. SetMode(1, "slow 200 okword"), SetMode(1, "normal").
     bool SetMode(int com, const std::string& mode);
     bool SetServiceCentre(int com, const std::string& number);
+    // What AT+CREG? (<stat>), AT+CSQ (rssi) and AT+COPS? (the operator, none when "") report.
+    bool SetNetwork(int com, int registration, int signal, const std::string& name);
     void Clear();
 
     // The receiving side of modem com. Deliver: the message arrives from the network; the

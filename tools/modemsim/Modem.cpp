@@ -90,6 +90,12 @@ void Modem::SetBehaviour(const Behaviour& behaviour) {
 
 void Modem::SetServiceCentre(const std::string& number) { serviceCentre_ = number; }
 
+void Modem::SetNetwork(int registration, int signal, const std::string& name) {
+    registration_ = registration;
+    signal_ = signal;
+    operatorName_ = name;
+}
+
 bool Modem::SetScript(const std::vector<std::string>& words, std::string* error) {
     std::deque<Scripted> script;
     for (const std::string& word : words) {
@@ -238,9 +244,11 @@ void Modem::Dispatch(const std::string& line) {
     } else if (cmd == "+CPIN?") {
         ok({"+CPIN: READY"});
     } else if (cmd == "+CSQ") {
-        ok({"+CSQ: 20,99"});
+        ok({"+CSQ: " + std::to_string(signal_) + ",99"});
     } else if (cmd == "+CREG?") {
-        ok({"+CREG: 0,1"});
+        ok({"+CREG: 0," + std::to_string(registration_)});
+    } else if (cmd == "+COPS?") {
+        ok({operatorName_.empty() ? "+COPS: 0" : "+COPS: 0,0,\"" + operatorName_ + "\""});
     } else if (cmd == "+CSCA?") {
         bool international = !serviceCentre_.empty() && serviceCentre_[0] == '+';
         ok({"+CSCA: \"" + serviceCentre_ + "\"," + (international ? "145" : "129")});

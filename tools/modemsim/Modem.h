@@ -39,6 +39,9 @@ public:
     void SetBehaviour(const Behaviour& behaviour);
     const Behaviour& CurrentBehaviour() const { return behaviour_; }
     void SetServiceCentre(const std::string& number);
+    // What AT+CREG? (its <stat>), AT+CSQ (its rssi) and AT+COPS? (the operator's name,
+    // none when empty) report.
+    void SetNetwork(int registration, int signal, const std::string& name);
     // The answers to the next PDUs, one word each, before the behaviour applies again:
     // ok, late:<ms> (prompt at once, the answer after ms), cms:<n>, error, silent (a prompt,
     // then no answer), mute (neither), noprompt (no prompt, then OK). Replaces the script
@@ -85,6 +88,9 @@ private:
     const int com_;
     Record& record_;
     std::string serviceCentre_;
+    int registration_ = 1;
+    int signal_ = 20;
+    std::string operatorName_ = "Morvik Mobile";
     Behaviour behaviour_;
     bool echo_ = true;
     State state_ = State::Command;

@@ -359,6 +359,32 @@ std::string Simulator::Control(const std::string& line) {
         record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "csca").Add("number", w[2]).Text());
         return "OK\n";
     }
+    if (verb == "network") {
+        const auto number = [](const std::string& word, long max, int& out) {
+            char* end = nullptr;
+            const long v = std::strtol(word.c_str(), &end, 10);
+            if (word.empty() || *end != '\0' || v < 0 || v > max) return false;
+            out = static_cast<int>(v);
+            return true;
+        };
+        int registration = 0, signal = 0;
+        if (w.size() < 4 || !number(w[2], 9, registration) || !number(w[3], 99, signal))
+            return "ERR usage: network <com> <stat 0-9> <rssi 0-99> [<operator name...>]\n";
+        Port* port = Find(w[1], &error);
+        if (!port) return "ERR " + error + "\n";
+        std::string name;
+        for (size_t i = 4; i < w.size(); ++i) name += (i > 4 ? " " : "") + w[i];
+        if (name.find('"') != std::string::npos) return "ERR the operator name cannot hold a quote\n";
+        port->modem->SetNetwork(registration, signal, name);
+        record_.Add(JsonLine()
+                        .Add("com", port->modem->Com())
+                        .Add("type", "network")
+                        .Add("stat", registration)
+                        .Add("rssi", signal)
+                        .Add("operator", name)
+                        .Text());
+        return "OK\n";
+    }
     if (verb == "quit" && w.size() == 1) {
         quitting_ = true;
         quitDeadline_ = NowMs() + 1000;

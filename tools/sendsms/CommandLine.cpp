@@ -10,6 +10,7 @@ namespace {
 const char* const UsageText =
     "usage: morvik-send [OPTIONS] PORT PHONE TEXT\n"
     "       morvik-send [OPTIONS] --file FILE PORT\n"
+    "       morvik-send [--library PATH] --state PORT\n"
     "\n"
     "A small host of the Morvik library: loads it by path, as any host does, opens PORT (0 to\n"
     "31; port n is COM(n + 1)), queues the messages and reports how each one ended, as the\n"
@@ -24,6 +25,11 @@ const char* const UsageText =
     "                   Empty lines and lines starting with # are skipped, and so is a\n"
     "                   UTF-8 byte-order mark at its start. Every line is checked before\n"
     "                   anything is sent; one bad line sends nothing.\n"
+    "  --state          send nothing: print the modem's network state on one line,\n"
+    "                   REGISTERED, SIGNAL and NETWORK tab-separated (GetSmsPortState):\n"
+    "                   the +CREG <stat> (1 home, 5 roaming, 2 searching, 3 denied, 0 not\n"
+    "                   registered), the +CSQ rssi (0 to 31, 99 unknown) and the\n"
+    "                   operator's name (empty when none). Exit status 0, or 3, 4, 5, 6.\n"
     "  --library PATH   the library file (default: " MORVIK_DEFAULT_LIBRARY ")\n"
     "  --national 0|1   0: the numbers are national (address type A1); 1: international\n"
     "                   (type 91, the default)\n"
@@ -121,6 +127,10 @@ bool CommandLine::Parse(int argc, char** argv, SendOptions& options, std::string
             options.Help = true;
             return true;
         }
+        if (arg == "--state") {
+            options.State = true;
+            continue;
+        }
         if (arg != "--library" && arg != "--national" && arg != "--wait-ms" && arg != "--file") {
             error = "unknown option " + arg;
             return false;
@@ -159,18 +169,26 @@ bool CommandLine::Parse(int argc, char** argv, SendOptions& options, std::string
         }
     }
 
-    const size_t wanted = options.Batch ? 1 : 3;
+    if (options.State && options.Batch) {
+        error = "--state sends nothing: give it no --file";
+        return false;
+    }
+    const size_t wanted = options.Batch || options.State ? 1 : 3;
     if (operands.empty()) {
-        error = options.Batch ? "missing PORT" : "missing PORT, PHONE and TEXT";
+        error = options.Batch || options.State ? "missing PORT" : "missing PORT, PHONE and TEXT";
         return false;
     }
     if (!ParsePort(operands[0], options.Port, error)) return false;
+    if (options.State && operands.size() > wanted) {
+        error = "too many arguments: with --state, give PORT only";
+        return false;
+    }
     if (operands.size() > wanted) {
         error = options.Batch ? "too many arguments: with --file, give PORT only (the file has the phones and texts)"
                               : "too many arguments: quote a TEXT that has blanks";
         return false;
     }
-    if (options.Batch) return true;
+    if (options.Batch || options.State) return true;
     if (operands.size() < 2) {
         error = "missing PHONE and TEXT";
         return false;

@@ -10,6 +10,8 @@ struct SendOptions {
     int32_t National = 1;
     long WaitMs = 120000;
     int32_t Port = -1;
+    // --state PORT: the modem's network state instead of a message.
+    bool State = false;
     // One message: PHONE and TEXT ("-": standard input). A batch: the file ("-": standard
     // input) of PHONE<TAB>TEXT lines.
     bool Batch = false;

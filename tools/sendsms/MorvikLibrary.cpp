@@ -20,5 +20,6 @@ bool MorvikLibrary::Load(const std::string& path, std::string& error)
                        Find("GetSmsOutcome", GetSmsOutcome, error) && Find("GetSmsPending", GetSmsPending, error) &&
                        Find("GetSmsLostOutcomes", GetSmsLostOutcomes, error);
     if (!found) Module.Unload();
+    if (found) GetSmsPortState = reinterpret_cast<decltype(GetSmsPortState)>(Module.Find("GetSmsPortState"));
     return found;
 }

@@ -23,6 +23,8 @@ public:
     int32_t(MORVIK_CALL* GetSmsOutcome)(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) = nullptr;
     int32_t(MORVIK_CALL* GetSmsPending)(int32_t) = nullptr;
     int32_t(MORVIK_CALL* GetSmsLostOutcomes)() = nullptr;
+    // Null for a library without it; only --state needs it.
+    int32_t(MORVIK_CALL* GetSmsPortState)(int32_t, int32_t*, int32_t*, char*, int32_t) = nullptr;
 
 private:
     template <typename F>

@@ -17,6 +17,7 @@
 #include "MorvikLibrary.h"
 #include "Progress.h"
 #include "Sender.h"
+#include "StateReport.h"
 #include "TextCheck.h"
 
 namespace {
@@ -80,13 +81,20 @@ int main(int argc, char** argv)
         std::fputs(CommandLine::Usage(), stdout);
         return Exit(ExitStatus::Sent);
     }
+    const Progress progress;
+    MorvikLibrary library;
+    if (options.State) {
+        if (!library.Load(options.Library, error)) {
+            progress.Note("cannot use the library " + options.Library + ": " + error);
+            return Exit(ExitStatus::NoLibrary);
+        }
+        return Exit(StateReport(library, options, progress).Run());
+    }
     std::vector<OutgoingMessage> messages;
     std::vector<std::string> problems;
     if (!ReadMessages(options, messages, problems)) return BadArguments(problems);
     WarnOfBadBytes(options, messages);
 
-    const Progress progress;
-    MorvikLibrary library;
     if (!library.Load(options.Library, error)) {
         progress.Note("cannot use the library " + options.Library + ": " + error);
         progress.Note("give its path with --library PATH; nothing was sent");

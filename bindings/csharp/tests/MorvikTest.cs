@@ -126,6 +126,16 @@ static class MorvikTest
         Expect(0, Sms.GetSmsReceived(out receivedPort, null, 0, null, 0, null, 0), "GetSmsReceived without buffers");
         Expect(0, Sms.GetSmsReport(out reportPort, out tag, out piece, out reportPieces, out status, sentAt, sentAt.Capacity), "GetSmsReport, receiving off");
 
+        // The simulated modem's network state, as it reports it by default.
+        int registered = -1, signal = -1;
+        var network = new StringBuilder(64);
+        Expect(1, Sms.GetSmsPortState(0, out registered, out signal, network, network.Capacity), "GetSmsPortState(0)");
+        Expect("1 20 Morvik Mobile", registered + " " + signal + " " + network, "the modem's registration, signal and operator");
+        var small = new StringBuilder(7);
+        Expect(1, Sms.GetSmsPortState(0, out registered, out signal, small, small.Capacity), "GetSmsPortState, a small buffer");
+        Expect("Morvik", small.ToString(), "the operator cut to the buffer");
+        Expect(0, Sms.GetSmsPortState(1, out registered, out signal, null, 0), "GetSmsPortState(1), a port not open");
+
         Expect(1, Sms.SetSmsNationalMode(0), "SetSmsNationalMode(0)");
         Expect(1, Sms.SendSms(0, 0, "0301234567", "Hi"), "SendSms, national");
         pieces = WaitForMessages(record, start, 3);

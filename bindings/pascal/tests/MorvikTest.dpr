@@ -31,7 +31,8 @@ begin
     0: SendSms(-1, 0, nil, nil);
     1: GetSmsOutcome(P, T, O, S, N, C);
     2: GetSmsReceived(P, nil, 0, nil, 0, nil, 0);
-  else GetSmsReport(P, T, O, S, N, nil, 0);
+    3: GetSmsReport(P, T, O, S, N, nil, 0);
+  else GetSmsPortState(0, P, T, nil, 0);
   end;
   asm mov After, esp end;
   Result := Integer(After - Before);
@@ -136,6 +137,9 @@ var
   Sender: array[0..63] of AnsiChar;
   Received: array[0..1023] of AnsiChar;
   SentAt: array[0..31] of AnsiChar;
+  Network: array[0..63] of AnsiChar;
+  Small: array[0..6] of AnsiChar;
+  Registered, Signal: Integer;
 
 const
   StoredText: AnsiString = 'Stored for Pascal';
@@ -179,6 +183,7 @@ begin
   Expect(0, StackMoveAcrossCall(1), 'stack pointer moved across GetSmsOutcome');
   Expect(0, StackMoveAcrossCall(2), 'stack pointer moved across GetSmsReceived');
   Expect(0, StackMoveAcrossCall(3), 'stack pointer moved across GetSmsReport');
+  Expect(0, StackMoveAcrossCall(4), 'stack pointer moved across GetSmsPortState');
 {$ENDIF}
 
   Expect(1, OpenSms(0), 'OpenSms(0)');
@@ -208,6 +213,15 @@ begin
          'GetSmsReceived, receiving off');
   Expect(0, GetSmsReceived(Port, nil, 0, nil, 0, nil, 0), 'GetSmsReceived without buffers');
   Expect(0, GetSmsReport(Port, Tag, Piece, Pieces, Status, @SentAt[0], SizeOf(SentAt)), 'GetSmsReport, receiving off');
+
+  { The simulated modem's network state, as it reports it by default. }
+  Expect(1, GetSmsPortState(0, Registered, Signal, @Network[0], SizeOf(Network)), 'GetSmsPortState(0)');
+  Expect(1, Registered, 'registered at home');
+  Expect(20, Signal, 'the signal');
+  Expect('Morvik Mobile', AnsiString(PAnsiChar(@Network[0])), 'the operator');
+  Expect(1, GetSmsPortState(0, Registered, Signal, @Small[0], SizeOf(Small)), 'GetSmsPortState, a small buffer');
+  Expect('Morvik', AnsiString(PAnsiChar(@Small[0])), 'the operator cut to the buffer');
+  Expect(0, GetSmsPortState(1, Registered, Signal, nil, 0), 'GetSmsPortState(1), a port not open');
 
   Expect(1, SetSmsNationalMode(0), 'SetSmsNationalMode(0)');
   Expect(1, SendSms(0, 0, '0301234567', 'Hi'), 'SendSms, national');

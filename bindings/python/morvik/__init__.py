@@ -18,13 +18,14 @@ it and gives the outcome as an SmsOutcome, or None when none waits. The texts th
 GetSmsReceived and GetSmsReport write go into ctypes.create_string_buffer(SIZE) buffers (or
 None with a size of 0); a size larger than its buffer raises ValueError before the call.
 next_received() and next_report() call them and give an SmsReceived or an SmsReport, or None.
+port_state(port) calls GetSmsPortState and gives an SmsPortState, or None when it returned 0.
 """
 import collections
 import ctypes
 import enum
 import sys
 
-__all__ = ["Error", "Outcome", "SmsOutcome", "SmsReceived", "SmsReport", "Library", "load", "FUNCTIONS", "LIBRARY_NAME", "OUTCOMES_KEPT",
+__all__ = ["Error", "Outcome", "SmsOutcome", "SmsReceived", "SmsReport", "SmsPortState", "Library", "load", "FUNCTIONS", "LIBRARY_NAME", "OUTCOMES_KEPT",
            "TEXT_ENCODING"]
 __version__ = "1.0.0"
 
@@ -40,7 +41,7 @@ class Error(enum.IntEnum):
     NONE = 0                  # no error since the library was loaded
     FREED_BEFORE_START = 1    # FreeSmsRes came before the library ever started
     WORKER_START_FAILED = 2   # the worker thread failed to start
-    BAD_PORT = 3              # OpenSms got a port outside 0 to 31
+    BAD_PORT = 3              # OpenSms or GetSmsPortState got a port outside 0 to 31
     PORT_OPEN_FAILED = 4      # the serial port failed to open (missing or in use)
     SEND_FAILED = 5           # a piece was written but no OK came
     MODEM_NOT_ANSWERING = 6   # no OK to AT in two tries (the port stays open)
@@ -77,6 +78,11 @@ SmsReceived = collections.namedtuple("SmsReceived", "port sender text sent_at")
 # library does not know.
 SmsReport = collections.namedtuple("SmsReport", "port tag piece pieces status done_at")
 
+# A modem's network state, as GetSmsPortState gives it: registered as the <stat> of +CREG
+# (1 home, 5 roaming, 2 searching, 3 denied, 0 not registered), signal as the rssi of +CSQ
+# (0-31, 99 unknown), network the operator's name as bytes (b"" when none).
+SmsPortState = collections.namedtuple("SmsPortState", "registered signal network")
+
 
 INT32 = ctypes.c_int32
 TEXT = ctypes.c_char_p
@@ -107,6 +113,8 @@ FUNCTIONS = {
     "GetSmsReport": (("port", INT32_POINTER), ("tag", INT32_POINTER), ("piece", INT32_POINTER),
                      ("pieces", INT32_POINTER), ("status", INT32_POINTER), ("done_at", BUFFER),
                      ("done_at_size", INT32)),
+    "GetSmsPortState": (("port", INT32), ("registered", INT32_POINTER), ("signal", INT32_POINTER),
+                        ("network", BUFFER), ("network_size", INT32)),
 }
 
 
@@ -165,7 +173,7 @@ class Library:
     """One loaded Morvik library; its exports are methods of the same names."""
 
     # The buffers next_received() and next_report() give; a longer text gets its own size.
-    sender_size, text_size, time_size = 64, 1024, 32
+    sender_size, text_size, time_size, network_size = 64, 1024, 32, 64
 
     def __init__(self, path=None):
         self.path = path or LIBRARY_NAME
@@ -214,6 +222,16 @@ class Library:
         if self.GetSmsReport(*(ctypes.byref(field) for field in fields), done_at, self.time_size) != 1:
             return None
         return SmsReport(*(field.value for field in fields), done_at.value)
+
+    def port_state(self, port):
+        """The network state of the modem on the open port, as an SmsPortState (GetSmsPortState
+        returned 1), or None (it returned 0). Holds the caller up to 10 s."""
+        registered, signal = ctypes.c_int32(), ctypes.c_int32()
+        network = ctypes.create_string_buffer(self.network_size)
+        if self.GetSmsPortState(port, ctypes.byref(registered), ctypes.byref(signal), network,
+                                self.network_size) != 1:
+            return None
+        return SmsPortState(registered.value, signal.value, network.value)
 
 
 def load(path=None):

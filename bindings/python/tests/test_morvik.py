@@ -7,7 +7,7 @@ import time
 import pytest
 
 import morvik
-from morvik import Error, Outcome, SmsOutcome, SmsReceived, SmsReport
+from morvik import Error, Outcome, SmsOutcome, SmsPortState, SmsReceived, SmsReport
 
 SCTS = b"2026-01-02T03:04:05+01:00"  # the simulator's time stamp of a delivered message
 
@@ -154,6 +154,25 @@ def test_an_integer_beyond_32_bits_is_not_cut_down(sms, record, port):
 def test_wrong_argument_count_is_a_type_error(sms):
     with pytest.raises(TypeError, match=r"SendSms\(port, tag, phone, text\) takes 4 arguments"):
         sms.SendSms(0, b"+4915551234567", b"Hi")
+
+
+@pytest.mark.parametrize("stat, rssi, name", [(5, 17, "Python Net"), (3, 99, "")])
+def test_the_modems_network_state(sms, sim, stat, rssi, name):
+    assert sms.port_state(0) is None  # not open yet
+    assert sms.OpenSms(0) == 1
+    sim(f"network 1 {stat} {rssi} {name}".rstrip())
+    try:
+        assert sms.port_state(0) == SmsPortState(registered=stat, signal=rssi, network=name.encode())
+        # The raw function: each output may be None, the name with a size of 0.
+        assert sms.GetSmsPortState(0, None, None, None, 0) == 1
+        small = ctypes.create_string_buffer(4)
+        assert sms.GetSmsPortState(0, None, None, small, len(small)) == 1
+        assert small.value == name.encode()[:3]
+    finally:
+        sim("network 1 1 20 Morvik Mobile")
+    assert sms.port_state(1) is None  # COM2 is not open
+    assert sms.port_state(32) is None
+    assert Error(sms.GetSmsError()) is Error.BAD_PORT
 
 
 def test_refusals_and_error_codes(sms):
