@@ -227,8 +227,9 @@ TEST_F(SerialPortErrors, FailingCommEventWaitsKeepTheInputReadUnlessTheDeviceIsG
         // ended it already; every later one fails. A gone device may so end before the RING
         // is read: only a port that stays must read it.
         ASSERT_TRUE(sim.Command("say 1 RING"));
-        if (!row.Gone)
+        if (!row.Gone) {
             EXPECT_TRUE(WaitForLine(modem, "RING", 10000));
+        }
         if (row.Gone) {
             const uint64_t end = Platform::MonotonicMs() + 5000;
             while (!modem.DeviceGone() && Platform::MonotonicMs() < end)
