@@ -62,13 +62,12 @@ bool LibraryHost::Load(const std::string& library, const std::string& mode, cons
     }
     // The library reads its settings at its start, from the folder this names.
     setenv("MORVIK_HOME", Home.c_str(), 1);
-    if (!Library.Load(library, error)) return false;
+    if (!Library.Load(library, {"OpenSms", "SendSms", "GetSmsError", "FreeSmsRes", "GetSmsOutcome"},
+                      "one without per-message outcomes", error))
+        return false;
     Loaded = true;
-    if (!receive) return true;
-    if (!Receiving.Load(Library.File(), error)) return false;
-    GetSmsReceived = reinterpret_cast<decltype(GetSmsReceived)>(Receiving.Find("GetSmsReceived"));
-    if (GetSmsReceived == nullptr) error = "the library has no function GetSmsReceived";
-    return GetSmsReceived != nullptr;
+    if (receive && Library.GetSmsReceived == nullptr) error = "the library has no function GetSmsReceived";
+    return !receive || Library.GetSmsReceived != nullptr;
 }
 
 bool LibraryHost::OpenPorts(int count, std::string& error)
@@ -121,8 +120,8 @@ bool LibraryHost::TakeReceived(std::string& text)
 {
     int32_t port = -1;
     char sender[64] = {}, sentAt[32] = {}, buffer[1024] = {};
-    if (GetSmsReceived == nullptr ||
-        GetSmsReceived(&port, sender, sizeof sender, buffer, sizeof buffer, sentAt, sizeof sentAt) != 1)
+    if (Library.GetSmsReceived == nullptr ||
+        Library.GetSmsReceived(&port, sender, sizeof sender, buffer, sizeof buffer, sentAt, sizeof sentAt) != 1)
         return false;
     text = buffer;
     return true;

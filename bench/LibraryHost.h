@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ModuleLoader.h"
 #include "MorvikLibrary.h"
 
 // The library loaded the way a host loads it, with a settings folder of its own
@@ -46,9 +45,6 @@ public:
 
 private:
     MorvikLibrary Library;
-    // The same loaded library again, for the receiving function that MorvikLibrary lacks.
-    ModuleLoader Receiving;
-    int32_t(MORVIK_CALL* GetSmsReceived)(int32_t*, char*, int32_t, char*, int32_t, char*, int32_t) = nullptr;
     std::string Home;
     bool Loaded = false;
 };

@@ -30,7 +30,7 @@ bool ProcessGone(int64_t pid) { return pid <= 0 || (kill(static_cast<pid_t>(pid)
 
 } // namespace
 
-Gateway::Gateway(Storage& storage, MorvikApi& api, const GatewaySettings& settings, sigset_t stopSignals)
+Gateway::Gateway(Storage& storage, MorvikLibrary& api, const GatewaySettings& settings, sigset_t stopSignals)
     : Db(storage), Api(api), Settings(settings), StopSignals(stopSignals)
 {
     Self.Name = settings.Name;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "GatewaySettings.h"
-#include "MorvikApi.h"
+#include "MorvikLibrary.h"
 #include "Storage.h"
 
 // One running gateway: its ports, the pump of outcomes, the watch on the queue, and the
@@ -12,7 +12,7 @@
 // caller before any thread starts, so that only this loop takes them).
 class Gateway {
 public:
-    Gateway(Storage& storage, MorvikApi& api, const GatewaySettings& settings, sigset_t stopSignals);
+    Gateway(Storage& storage, MorvikLibrary& api, const GatewaySettings& settings, sigset_t stopSignals);
     // 0 after a clean stop; 1 when it could not start.
     int Run();
 
@@ -22,7 +22,7 @@ private:
     bool WaitForOldLease();
 
     Storage& Db;
-    MorvikApi& Api;
+    MorvikLibrary& Api;
     const GatewaySettings& Settings;
     sigset_t StopSignals;
     GatewayIdentity Self;

@@ -6,18 +6,18 @@
 
 #include "DatabaseHealth.h"
 #include "GatewaySettings.h"
-#include "MorvikApi.h"
+#include "MorvikLibrary.h"
 #include "Storage.h"
 
 // What the pieces of one running gateway share.
 struct GatewayContext {
-    GatewayContext(Storage& db, MorvikApi& api, const GatewaySettings& settings, std::string name)
+    GatewayContext(Storage& db, MorvikLibrary& api, const GatewaySettings& settings, std::string name)
         : Db(db), Api(api), Settings(settings), Name(std::move(name))
     {
     }
 
     Storage& Db;
-    MorvikApi& Api;
+    MorvikLibrary& Api;
     const GatewaySettings& Settings;
     std::string Name;
     DatabaseHealth Health;

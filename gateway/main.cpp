@@ -14,7 +14,7 @@
 #include "GatewaySettings.h"
 #include "IniFile.h"
 #include "Log.h"
-#include "MorvikApi.h"
+#include "MorvikLibrary.h"
 #include "SqlStorage.h"
 #include "StatusPrinter.h"
 
@@ -49,10 +49,12 @@ int RunGateway(const CommandLine& line)
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    MorvikApi api;
+    MorvikLibrary api;
     std::string error;
     const std::string library = line.Library.empty() ? MORVIK_DEFAULT_LIBRARY : line.Library;
-    if (!api.Load(library, error)) {
+    // The receiving and port-state functions are used when the library has them.
+    if (!api.Load(library, {"OpenSms", "SendSms", "GetSmsError", "FreeSmsRes", "GetSmsOutcome", "GetSmsLostOutcomes"},
+                  "one without per-message outcomes", error)) {
         LogLine("the library " + library + " did not load: " + error);
         return 1;
     }

@@ -25,7 +25,7 @@ std::string Count(long n, const char* one, const char* many) { return std::to_st
 
 }  // namespace
 
-Receiver::Receiver(ReceiveLibrary& library, const ReceiveOptions& options)
+Receiver::Receiver(MorvikLibrary& library, const ReceiveOptions& options)
     : Library(library), Options(options), Line(options.Json), TextBuffer(4096)
 {
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "MorvikLibrary.h"
 #include "ReceiveExit.h"
-#include "ReceiveLibrary.h"
 #include "ReceiveOptions.h"
 #include "RecordLine.h"
 
@@ -14,7 +14,7 @@
 // time to delete what was taken from the modem, shuts it down.
 class Receiver {
 public:
-    Receiver(ReceiveLibrary& library, const ReceiveOptions& options);
+    Receiver(MorvikLibrary& library, const ReceiveOptions& options);
     ReceiveExit Run();
 
 private:
@@ -27,7 +27,7 @@ private:
     bool Print(const std::string& line);
     void Note(const std::string& text) const;
 
-    ReceiveLibrary& Library;
+    MorvikLibrary& Library;
     const ReceiveOptions& Options;
     const RecordLine Line;
     // Grows to the longest text the library asked room for.

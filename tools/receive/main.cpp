@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
+#include "MorvikLibrary.h"
 #include "ReceiveCommandLine.h"
 #include "ReceiveExit.h"
-#include "ReceiveLibrary.h"
 #include "Receiver.h"
 #include "StopRequest.h"
 
@@ -27,8 +27,9 @@ int Run(int argc, char** argv)
         std::fputs(ReceiveCommandLine::Usage(), stdout);
         return Exit(ReceiveExit::Listened);
     }
-    ReceiveLibrary library;
-    if (!library.Load(options.Library, error)) {
+    MorvikLibrary library;
+    if (!library.Load(options.Library, {"OpenSms", "GetSmsError", "FreeSmsRes", "GetSmsReceived", "GetSmsReport"},
+                      "one that does not receive", error)) {
         std::fprintf(stderr, "morvik-receive: cannot use the library %s: %s\n", options.Library.c_str(), error.c_str());
         std::fprintf(stderr, "morvik-receive: give its path with --library PATH\n");
         return Exit(ReceiveExit::NoLibrary);

@@ -24,6 +24,15 @@ namespace {
 
 int Exit(ExitStatus status) { return static_cast<int>(status); }
 
+// GetSmsPortState is used when the library has it (--state refuses a library without it).
+bool LoadForSending(MorvikLibrary& library, const std::string& path, std::string& error)
+{
+    return library.Load(path,
+                        {"OpenSms", "SendSms", "GetSmsError", "SetSmsNationalMode", "FreeSmsRes", "GetSmsOutcome",
+                         "GetSmsPending", "GetSmsLostOutcomes"},
+                        "one without per-message outcomes", error);
+}
+
 int BadArguments(const std::vector<std::string>& problems)
 {
     for (const std::string& problem : problems) std::fprintf(stderr, "morvik-send: %s\n", problem.c_str());
@@ -84,7 +93,7 @@ int main(int argc, char** argv)
     const Progress progress;
     MorvikLibrary library;
     if (options.State) {
-        if (!library.Load(options.Library, error)) {
+        if (!LoadForSending(library, options.Library, error)) {
             progress.Note("cannot use the library " + options.Library + ": " + error);
             return Exit(ExitStatus::NoLibrary);
         }
@@ -95,7 +104,7 @@ int main(int argc, char** argv)
     if (!ReadMessages(options, messages, problems)) return BadArguments(problems);
     WarnOfBadBytes(options, messages);
 
-    if (!library.Load(options.Library, error)) {
+    if (!LoadForSending(library, options.Library, error)) {
         progress.Note("cannot use the library " + options.Library + ": " + error);
         progress.Note("give its path with --library PATH; nothing was sent");
         return Exit(ExitStatus::NoLibrary);

@@ -8,7 +8,7 @@
 
 ModuleLoader::~ModuleLoader() { Unload(); }
 
-// Paths are UTF-8 (see ConsoleText), handed to the wide calls.
+// Paths are UTF-8 (morvik-send's ConsoleText makes its arguments so), handed to the wide calls.
 bool ModuleLoader::Load(const std::string& path, std::string& error)
 {
     std::wstring wide;
