@@ -1,15 +1,13 @@
 #include "GammuRunner.h"
 
+#include "GammuSpawn.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 GammuRunner::~GammuRunner()
 {
@@ -40,28 +38,9 @@ bool GammuRunner::Prepare(const std::string& gammu, const std::map<int, std::str
 
 pid_t GammuRunner::Start(int com, const std::vector<std::string>& args)
 {
-    std::vector<std::string> all = {Gammu, "-c", Dir + "/gammurc" + std::to_string(com)};
+    std::vector<std::string> all = {"-c", Dir + "/gammurc" + std::to_string(com)};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    // Its own HOME (no user's gammurc or history), a UTF-8 locale for the text.
-    std::vector<std::string> env = {"LC_ALL=C.UTF-8", "HOME=" + Dir};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string v = *e;
-        if (v.compare(0, 7, "LC_ALL=") != 0 && v.compare(0, 5, "HOME=") != 0) env.push_back(v);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, Gammu.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return SpawnGammu(Gammu, all, Dir, false);
 }
 
 int GammuRunner::Wait(pid_t pid, int64_t& cpuUs)

@@ -1,20 +1,18 @@
 #include "GammuSmsd.h"
 
+#include "GammuSpawn.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -63,25 +61,7 @@ bool GammuSmsd::Prepare(const std::string& smsd, const std::string& device, int 
 
 bool GammuSmsd::Start(std::string& error)
 {
-    std::vector<std::string> all = {Smsd, "-c", Dir + "/smsdrc"};
-    std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"LC_ALL=C.UTF-8", "HOME=" + Dir};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string v = *e;
-        if (v.compare(0, 7, "LC_ALL=") != 0 && v.compare(0, 5, "HOME=") != 0) env.push_back(v);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&Process, Smsd.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) Process = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    Process = SpawnGammu(Smsd, {"-c", Dir + "/smsdrc"}, Dir, true);
     if (Process <= 0) error = "gammu-smsd did not start";
     return Process > 0;
 }
