@@ -231,7 +231,8 @@ TEST_F(SerialPortErrors, FailingCommEventWaitsKeepTheInputReadUnlessTheDeviceIsG
             EXPECT_TRUE(WaitForLine(modem, "RING", 10000));
         }
         if (row.Gone) {
-            const uint64_t end = Platform::MonotonicMs() + 5000;
+            // The RING's event comes through Wine's poll of the pty: slow on a loaded machine.
+            const uint64_t end = Platform::MonotonicMs() + 20000;
             while (!modem.DeviceGone() && Platform::MonotonicMs() < end)
                 Platform::SleepMs(10);
             EXPECT_TRUE(modem.DeviceGone());

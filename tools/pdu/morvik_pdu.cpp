@@ -162,6 +162,14 @@ int Parse(int argc, char** argv, Arguments& args)
     return 0;
 }
 
+// The output written whole; a failed write is said, not only given as the exit status.
+bool Flushed()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "morvik-pdu: the output could not be written\n");
+    return false;
+}
+
 int Run(const Arguments& args)
 {
     if (args.Help) {
@@ -174,7 +182,7 @@ int Run(const Arguments& args)
     }
     if (args.Decode) {
         const bool all = DecodedView::Print(args.Pdus, stdout);
-        return std::fflush(stdout) == 0 && all ? 0 : 1;
+        return Flushed() && all ? 0 : 1;
     }
     std::vector<MessagePart> parts;
     if (!CutParts(args.Message, args.Text, parts)) {
@@ -191,7 +199,7 @@ int Run(const Arguments& args)
         }
         std::printf("%03d %s\n", CmgsLength(pdu), pdu.c_str());
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return Flushed() ? 0 : 1;
 }
 
 }  // namespace
