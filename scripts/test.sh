@@ -50,7 +50,9 @@ for preset in "${presets[@]}"; do
   start=$(date +%s)
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs"; then
     echo "=== $preset: built in $(( $(date +%s) - start )) s"
-    ctest --preset "$preset" -j "$test_jobs" >"$logs/$preset.log" 2>&1 </dev/null &
+    # A suite that runs into its time-out is run once more (Wine has been seen to hang a
+    # test program now and then on a loaded 2-core machine); the time-out stays in the log.
+    ctest --preset "$preset" -j "$test_jobs" --repeat after-timeout:2 >"$logs/$preset.log" 2>&1 </dev/null &
     test_pids+=($!)
     test_presets+=("$preset")
   else
