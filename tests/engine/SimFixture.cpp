@@ -10,7 +10,9 @@ void SimFixture::SetUp()
     for (int com = 1; com <= 4; ++com) {
         if (SimClient::DevicePath(com).empty()) continue;
         Sim.SetMode(com, "normal");
-        Sim.Command("answers " + std::to_string(com));
+        // The test before may have left the modem in a text entry, or answers that no one
+        // read yet: they would answer this test's first commands.
+        Sim.Command("reset " + std::to_string(com));
         Sim.SetServiceCentre(com, ServiceCentre);
     }
     Sim.Clear();

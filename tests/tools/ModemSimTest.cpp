@@ -277,6 +277,26 @@ TEST_F(ModemSimTest, EscapeCancelsTheMessage) {
     EXPECT_EQ(Ask("AT\r"), kOk);  // back in command state
 }
 
+// What a test leaves behind (a text entry, answers still waiting for their time, a script)
+// is gone after a reset: the next command is answered as by a modem just set up.
+TEST_F(ModemSimTest, ResetDropsTheTextEntryAndEveryAnswerNotYetWritten) {
+    EchoOff();
+    ASSERT_TRUE(sim.SetMode(kCom, "slow 500"));
+    ASSERT_TRUE(sim.Command("answers 3 cms:500"));
+    ASSERT_TRUE(line->Write("AT+CGMI\rAT+CMGS=017\r0011"));
+    ASSERT_TRUE(sim.WaitFor([&](const std::vector<SimRecord>&) {
+        const std::vector<SimRecord> commands = sim.Records(kCom, "command");
+        return !commands.empty() && commands.back().text == "AT+CMGS=017";
+    }, 2000));
+    ASSERT_TRUE(sim.Command("reset 3"));
+    ASSERT_TRUE(sim.SetMode(kCom, "normal"));
+    EXPECT_EQ(line->ReadFor(800), "");
+    EXPECT_EQ(Ask("AT\r"), kOk) << "in command state";
+    EXPECT_EQ(Ask(std::string("AT+CMGS=017\r") + kHiPdu + "\x1a").find("+CMS ERROR"), std::string::npos)
+        << "no script left";
+    EXPECT_FALSE(sim.Command("reset 9"));
+}
+
 TEST_F(ModemSimTest, SilentModemAnswersNothingButRecords) {
     ASSERT_TRUE(sim.SetMode(kCom, "silent"));
     line->Write("AT\r");

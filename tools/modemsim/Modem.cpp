@@ -142,6 +142,19 @@ bool Modem::TakeStallRequest() {
     return requested;
 }
 
+void Modem::Reset() {
+    state_ = State::Command;
+    line_.clear();
+    lineOverflow_ = false;
+    pdu_.clear();
+    pduOverflow_ = false;
+    scriptedPdu_ = false;
+    script_.clear();
+    stallRequested_ = false;
+    held_.clear();
+    output_.clear();
+}
+
 void Modem::Receive(const char* data, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         if (state_ == State::Pdu) PduByte(data[i]);

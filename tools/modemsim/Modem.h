@@ -51,6 +51,10 @@ public:
     void Say(const std::string& line);
     // True once after an AT+CMGS that is to stop the line's output ("stall cmgs").
     bool TakeStallRequest();
+    // Back in command state with nothing typed, no text entry, no answer script and no
+    // unsolicited line held: what one test left behind reaches no other. Settings, the
+    // storage and the network stay.
+    void Reset();
 
     Reception& Receiving() { return reception_; }
     void Deliver(const DeliveryRequest& request) { reception_.Deliver(request, serviceCentre_); }

@@ -56,6 +56,9 @@ Control protocol (text lines over TCP, one reply line each):
         longline <len>    one line of <len> bytes (then CR LF) before each answer
         hangup            closes the pty master at once; the modem stays gone
       Words combine ("slow 200 okword"); each mode command replaces the one before.
+  reset <com>             back in command state: the text entry, what was typed, the
+                          answer script, held unsolicited lines and every answer not yet
+                          written are dropped; the mode and the storage stay -> OK
   replug <com>            the modem comes back as a new device on a new pty (hung up
                           first if it has not), its link (--links) and the ready file
                           point there; it starts as a modem just powered on -> OK

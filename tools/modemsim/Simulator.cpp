@@ -319,6 +319,20 @@ std::string Simulator::Control(const std::string& line) {
         record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "answers").Add("text", text).Text());
         return "OK\n";
     }
+    if (verb == "reset") {
+        if (w.size() != 2) return "ERR usage: reset <com>\n";
+        Port* port = Find(w[1], &error);
+        if (!port) return "ERR " + error + "\n";
+        // Also what waits for its time or for a reader: answers that a closed port never
+        // read would otherwise reach the next opening.
+        const size_t dropped = port->out.size();
+        port->modem->Reset();
+        port->out.clear();
+        port->outBytes = 0;
+        port->pty.StopOutput(false);
+        record_.Add(JsonLine().Add("com", port->modem->Com()).Add("type", "reset").Add("dropped", static_cast<int>(dropped)).Text());
+        return "OK\n";
+    }
     if (verb == "replug") {
         if (w.size() != 2) return "ERR usage: replug <com>\n";
         return Replug(w[1]);
