@@ -144,8 +144,10 @@ int Gateway::Run()
     while (!StopAsked(250)) {
         if (Clock::now() < nextRenew) continue;
         nextRenew = Clock::now() + std::chrono::milliseconds(Settings.LeaseMs / 3);
+        const char* step = "lease not renewed: ";
         try {
             Db.Renew(Self, Settings.LeaseMs, false);
+            step = "rows of expired leases not settled: ";
             const auto settled = Db.Settle(Self.Name, false, Settings.ResendUnknown);
             if (settled.first > 0 || settled.second > 0) {
                 LogLine("settled the rows of gateways whose lease ran out: " + std::to_string(settled.first) +
@@ -155,7 +157,7 @@ int Gateway::Run()
             }
             renewFailed = false;
         } catch (const StorageError& error) {
-            if (!renewFailed) LogLine(std::string("lease not renewed: ") + error.what());
+            if (!renewFailed) LogLine(std::string(step) + error.what());
             renewFailed = true;
         }
     }

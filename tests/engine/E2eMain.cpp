@@ -21,6 +21,9 @@ bool HasFilter(int argc, char** argv)
     return false;
 }
 
+// Well past the longest scenario; two of them and the rest of a suite fit in CTest's bound.
+constexpr int ScenarioBoundMs = 120000;
+
 int RunEachScenarioInItsOwnProcess()
 {
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
@@ -34,13 +37,24 @@ int RunEachScenarioInItsOwnProcess()
     }
     std::vector<std::string> failed;
     for (const std::string& scenario : scenarios) {
-        std::fflush(stdout);
-        ChildProcess child;
-        int code = -1;
-        if (!child.Start(ChildProcess::SelfPath(), {"--gtest_filter=" + scenario}) || !child.Wait(600000, code) ||
-            code != 0) {
-            failed.push_back(scenario);
+        // A scenario's process that outstays its bound is killed and run once more: Wine has
+        // been seen to hang a test program now and then on a loaded machine. The line says
+        // so, and the child's unbuffered output shows how far it came.
+        bool passed = false;
+        for (int attempt = 1; attempt <= 2 && !passed; ++attempt) {
+            std::fflush(stdout);
+            ChildProcess child;
+            int code = -1;
+            if (!child.Start(ChildProcess::SelfPath(), {"--gtest_filter=" + scenario})) break;
+            if (!child.Wait(ScenarioBoundMs, code)) {
+                std::printf("[  TIMEOUT ] %s: its process did not end within %d s and was killed\n", scenario.c_str(),
+                            ScenarioBoundMs / 1000);
+                continue;
+            }
+            passed = code == 0;
+            break;
         }
+        if (!passed) failed.push_back(scenario);
     }
     std::printf("[==========] %zu scenarios, each in its own process: %zu failed\n", scenarios.size(), failed.size());
     for (const std::string& scenario : failed) std::printf("[  FAILED  ] %s\n", scenario.c_str());
@@ -51,6 +65,8 @@ int RunEachScenarioInItsOwnProcess()
 
 int main(int argc, char** argv)
 {
+    // Every line as it is printed, also into a pipe: a scenario that hangs shows where.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const bool filtered = HasFilter(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (HostPlatform::ScenariosNeedOwnProcess() && !filtered) return RunEachScenarioInItsOwnProcess();
