@@ -113,6 +113,8 @@ void SoakAudit::ReadRecord(const std::vector<SimRecord>& records)
             PdusByText[r.text].push_back(pdu);
         } else if (r.type == "answered") {
             AnsweredAfterMs[Number(r.Field("id"))] = Number(r.Field("after_ms"));
+        } else if (r.type == "mode") {
+            Modes[r.com].push_back({i, r.text.find("stall") != std::string::npos});
         } else if (r.type == "command" || r.type == "hangup" || r.type == "replug") {
             LineEvents[r.com].push_back({i, r.type == "command"});
         }
@@ -132,6 +134,31 @@ bool SoakAudit::HungUpBeforeNextCommand(const Pdu& pdu) const
                                        std::make_pair(pdu.Index, true),
                                        [](const auto& a, const auto& b) { return a.first < b.first; });
     return next != events->second.end() && !next->second;
+}
+
+bool SoakAudit::StalledWhileEntered(const Pdu& pdu) const
+{
+    const auto events = LineEvents.find(pdu.Com);
+    const auto modes = Modes.find(pdu.Com);
+    if (events == LineEvents.end() || modes == Modes.end()) return false;
+    size_t command = 0;
+    bool found = false;
+    for (const auto& [index, isCommand] : events->second) {
+        if (index >= pdu.Index) break;
+        if (isCommand) {
+            command = index;
+            found = true;
+        }
+    }
+    if (!found) return false;
+    // The mode in effect at the AT+CMGS, and every mode set while the PDU was entered.
+    bool stalled = false;
+    for (const auto& [index, stall] : modes->second) {
+        if (index > pdu.Index) break;
+        if (index < command) stalled = stall;
+        else stalled = stalled || stall;
+    }
+    return stalled;
 }
 
 bool SoakAudit::CutOff(const LogEnd& end) const
@@ -222,6 +249,8 @@ void SoakAudit::CheckFail(SoakFigures& figures, const std::string& text, const L
             ++figures.FailedOkUnprompted;
         } else if (HungUpBeforeNextCommand(pdu)) {
             ++figures.FailedOkHungUp;
+        } else if (StalledWhileEntered(pdu)) {
+            ++figures.FailedOkStalled;
         } else if (CutOff(end)) {
             ++figures.FailedOkCutOff;
         } else {

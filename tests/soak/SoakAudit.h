@@ -29,7 +29,7 @@ struct SoakFigures {
     // "Fail" although the modem said OK, rightly: the OK came after the bound, the modem had
     // not prompted for the PDU (the library cannot tell its OK from an earlier one's), the
     // device went before the OK could be read, or the host closed the port or shut down.
-    int64_t FailedOkLate = 0, FailedOkUnprompted = 0, FailedOkHungUp = 0, FailedOkCutOff = 0;
+    int64_t FailedOkLate = 0, FailedOkUnprompted = 0, FailedOkHungUp = 0, FailedOkStalled = 0, FailedOkCutOff = 0;
     // Successes whose wait's log line was too long to show the PDU's +CMGS reference.
     int64_t Unverifiable = 0;
     // The messages queued after the faults had stopped, and how many of them went.
@@ -79,6 +79,10 @@ private:
     void CheckSuccess(SoakFigures& figures, const std::string& text, const LogEnd& end, const std::vector<Pdu>& pdus);
     void CheckFail(SoakFigures& figures, const std::string& text, const LogEnd& end, const std::vector<Pdu>& pdus);
     bool HungUpBeforeNextCommand(const Pdu& pdu) const;
+    // The line was stopped while the PDU was entered (from its AT+CMGS to its Ctrl-Z): the
+    // PDU waited in the line and reached the modem only when it was let go, maybe after the
+    // library's bound, however quickly the modem then answered.
+    bool StalledWhileEntered(const Pdu& pdu) const;
     bool CutOff(const LogEnd& end) const;
     // The "+CMGS: <ref>" of the PDU in a READ line between its write and its "Send Msg"
     // line: 1 found, 0 not, -1 a line too long to tell.
@@ -105,5 +109,7 @@ private:
     std::unordered_map<int, long long> AnsweredAfterMs;
     // Per modem: the record's command, hang-up and replug lines, in order (index, is a command).
     std::map<int, std::vector<std::pair<size_t, bool>>> LineEvents;
+    // Per modem: the record's mode lines, in order (index, the mode stops the line).
+    std::map<int, std::vector<std::pair<size_t, bool>>> Modes;
     std::vector<std::string> BrokenPdus;  // raw record lines
 };

@@ -159,8 +159,9 @@ TEST_F(E2eSoak, FaultsOfEveryClassLoseDoubleAndMisCreditNothing)
                 f.Pieces, f.Messages, f.Sent, f.Failed, f.Lost, f.Doubled, f.MisCredited, f.Misrouted, f.Unexpected,
                 f.OutcomeMismatches);
     std::printf("[soak] failed although the modem said OK, rightly: late=%" PRId64 " unprompted=%" PRId64
-                " hung-up=%" PRId64 " cut-off=%" PRId64 "; successes unverifiable=%" PRId64 "\n",
-                f.FailedOkLate, f.FailedOkUnprompted, f.FailedOkHungUp, f.FailedOkCutOff, f.Unverifiable);
+                " hung-up=%" PRId64 " stalled=%" PRId64 " cut-off=%" PRId64 "; successes unverifiable=%" PRId64 "\n",
+                f.FailedOkLate, f.FailedOkUnprompted, f.FailedOkHungUp, f.FailedOkStalled, f.FailedOkCutOff,
+                f.Unverifiable);
     std::printf("[soak] after the faults: messages=%" PRId64 " sent=%" PRId64 "; FreeSmsRes with a piece in flight: "
                 "%lld ms\n",
                 f.FinalMessages, f.FinalSent, freeMs);
