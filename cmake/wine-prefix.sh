@@ -12,7 +12,7 @@ mkdir -p "$dir/ports"
 exec 9>"$dir/.prefix.lock"
 flock 9
 
-if [ ! -f "$dir/.prefix-ready" ]; then
+if [ ! -f "$dir/.prefix-ready-2" ]; then
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1 </dev/null 9>&-
   reg=$dir/ports.reg
@@ -21,10 +21,13 @@ if [ ! -f "$dir/.prefix-ready" ]; then
     for n in $(seq 1 32); do
       printf '"COM%d"="%s"\r\n' "$n" "$(printf '%s' "$dir/ports/COM$n" | sed 's/\\/\\\\/g')"
     done
+    # A program that crashes ends with a backtrace on stderr instead of waiting on a crash
+    # dialog that no one can see.
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
   } >"$reg"
   wine regedit /S "$reg" >/dev/null 2>&1 </dev/null 9>&-
   wineserver -w 9>&-
-  touch "$dir/.prefix-ready"
+  touch "$dir/.prefix-ready-2"
 fi
 
 # A running server is reused (-p then fails at once); a new one stays for 60 s after its

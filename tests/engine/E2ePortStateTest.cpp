@@ -308,11 +308,14 @@ TEST_F(E2ePortState, AnIndicationWithinTheAnswerGoesToTheReceivingSide)
 // A caller waiting for a mute modem: the port's close, or FreeSmsRes, lets it go at once.
 TEST_F(E2ePortState, ACloseOrFreeSmsResEndsAWaitingCaller)
 {
+    // One load for both: under Wine a process cannot load the library again after a port was
+    // used.
+    MorvikHost host(MORVIK_LIBRARY_FILE);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    int asked = 0;
     for (const bool free : {false, true}) {
         SCOPED_TRACE(free ? "FreeSmsRes" : "CloseSms");
         SimFixture::SetUp();
-        MorvikHost host(MORVIK_LIBRARY_FILE);
-        ASSERT_TRUE(host.Loaded()) << host.LoadError();
         ASSERT_EQ(1, host->OpenSms(0));
         ASSERT_TRUE(Sim.SetMode(1, "silent"));
         std::atomic<int32_t> result{-1};
@@ -322,7 +325,7 @@ TEST_F(E2ePortState, ACloseOrFreeSmsResEndsAWaitingCaller)
             result.store(Ask(host, 0).Result);
             endedMs.store(MsSince(start));
         });
-        ASSERT_TRUE(host.WaitForLog("WRITE: AT+CREG?", 10000, 1, true));
+        ASSERT_TRUE(host.WaitForLog("WRITE: AT+CREG?", 10000, ++asked, true));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const long long stopMs = MsSince(start);
         if (free)
@@ -334,7 +337,6 @@ TEST_F(E2ePortState, ACloseOrFreeSmsResEndsAWaitingCaller)
         std::printf("%s: the caller let go %lld ms after it\n", free ? "FreeSmsRes" : "CloseSms",
                     endedMs.load() - stopMs);
         EXPECT_LT(endedMs.load() - stopMs, 2000);
-        host->FreeSmsRes();
     }
 }
 

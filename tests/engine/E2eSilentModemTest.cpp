@@ -73,30 +73,40 @@ TEST_F(E2eSilentModem, FailsTheATTestKeepsThePortAndEndsTheSendWaitAtShutdown)
 // A modem that neither prompts nor answers its pieces, beside one that answers, with one
 // worker for both: while the mute port's grace for its owed prompt runs, the worker sends
 // the other port's piece. Before: that piece waited behind every grace of the mute port.
+// A scenario for each pacing: under Wine a process cannot load the library again after a
+// port was used.
+void MuteGraceHoldsUpOnlyItsOwnPieces(SimClient& sim, const char* pacing)
+{
+    HostDir::Settings settings;
+    settings.EngineLines = {pacing};
+    MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE, settings);
+    ASSERT_TRUE(host.Loaded()) << host.LoadError();
+    ASSERT_EQ(1, host->OpenSms(0));
+    ASSERT_EQ(1, host->OpenSms(1));
+    ASSERT_TRUE(sim.Command("answers 1 mute mute"));
+    EXPECT_EQ(1, host->SendSms(0, 1, "+111", "Mute 1"));
+    EXPECT_EQ(1, host->SendSms(0, 2, "+111", "Mute 2"));
+    EXPECT_EQ(1, host->SendSms(1, 3, "+222", "Beside it"));
+    // The tags of the outcomes, in the order they came.
+    std::vector<int32_t> tags;
+    WaitUntil([&] {
+        int32_t tag = 0, outcome = 0;
+        while (host->GetSmsOutcome(nullptr, &tag, &outcome, nullptr, nullptr, nullptr) == 1) tags.push_back(tag);
+        return tags.size() >= 3;
+    }, 60000);
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 2}), tags);
+}
+
 TEST_F(E2eSilentModem, AMutePortsGraceHoldsUpOnlyItsOwnPieces)
 {
     if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "with a worker per port no port waits for another";
-    for (const char* pacing : {"Pacing=1", "Pacing=0"}) {
-        SCOPED_TRACE(pacing);
-        HostDir::Settings settings;
-        settings.EngineLines = {pacing};
-        MorvikHost host(MORVIK_SHORTWAIT_LIBRARY_FILE, settings);
-        ASSERT_TRUE(host.Loaded()) << host.LoadError();
-        ASSERT_EQ(1, host->OpenSms(0));
-        ASSERT_EQ(1, host->OpenSms(1));
-        ASSERT_TRUE(Sim.Command("answers 1 mute mute"));
-        EXPECT_EQ(1, host->SendSms(0, 1, "+111", "Mute 1"));
-        EXPECT_EQ(1, host->SendSms(0, 2, "+111", "Mute 2"));
-        EXPECT_EQ(1, host->SendSms(1, 3, "+222", "Beside it"));
-        // The tags of the outcomes, in the order they came.
-        std::vector<int32_t> tags;
-        WaitUntil([&] {
-            int32_t tag = 0, outcome = 0;
-            while (host->GetSmsOutcome(nullptr, &tag, &outcome, nullptr, nullptr, nullptr) == 1) tags.push_back(tag);
-            return tags.size() >= 3;
-        }, 60000);
-        EXPECT_EQ((std::vector<int32_t>{1, 3, 2}), tags);
-    }
+    MuteGraceHoldsUpOnlyItsOwnPieces(Sim, "Pacing=1");
+}
+
+TEST_F(E2eSilentModem, AMutePortsGraceHoldsUpOnlyItsOwnPiecesInFastPacing)
+{
+    if (EngineMode::WorkerPerPort()) GTEST_SKIP() << "with a worker per port no port waits for another";
+    MuteGraceHoldsUpOnlyItsOwnPieces(Sim, "Pacing=0");
 }
 
 }  // namespace
