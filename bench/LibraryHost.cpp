@@ -66,8 +66,11 @@ bool LibraryHost::Load(const std::string& library, const std::string& mode, cons
                       "one without per-message outcomes", error))
         return false;
     Loaded = true;
-    if (receive && Library.GetSmsReceived == nullptr) error = "the library has no function GetSmsReceived";
-    return !receive || Library.GetSmsReceived != nullptr;
+    if (receive && Library.GetSmsReceived == nullptr) {
+        error = "the library has no function GetSmsReceived";
+        return false;
+    }
+    return true;
 }
 
 bool LibraryHost::OpenPorts(int count, std::string& error)

@@ -41,8 +41,7 @@ int RunEachScenarioInItsOwnProcess()
         // been seen to hang a test program now and then on a loaded machine. The line says
         // so, and the child's unbuffered output shows how far it came.
         bool passed = false;
-        for (int attempt = 1; attempt <= 2 && !passed; ++attempt) {
-            std::fflush(stdout);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
             ChildProcess child;
             int code = -1;
             if (!child.Start(ChildProcess::SelfPath(), {"--gtest_filter=" + scenario})) break;
