@@ -63,6 +63,15 @@ done
 finish_tests
 
 if [ ${#failed[@]} -gt 0 ]; then
+  # What failed, in short, last: a reader of only the end of a long log sees it.
+  echo "=== what failed"
+  for preset in "${failed[@]}"; do
+    [ -f "$logs/$preset.log" ] || continue
+    echo "--- $preset"
+    grep -E '\*\*\*(Failed|Timeout|Exception)|\[  (FAILED|TIMEOUT) \]|: Failure$|^(Value of|Expected|  Actual|Which is)|with-modemsim\.sh:|^wine: |AddressSanitizer|ThreadSanitizer|Segmentation|No space' \
+      "$logs/$preset.log" | head -n 120
+  done
+  df -h "$top/build" "${TMPDIR:-/tmp}" 2>/dev/null || true
   echo "FAILED presets: ${failed[*]}"
   exit 1
 fi

@@ -242,8 +242,10 @@ TEST_F(E2ePairing, AModemWithoutAPromptSendsAgainAfterEachFault)
         ASSERT_TRUE(WaitUntil([&] { return !Outcome(host, "+4917012345", text).empty(); }, 20000));
     };
     const auto lateOpeningAnswer = [&] {
+        // Counted before the close: the worker may log it before CloseSms returns.
+        const int closes = host.Count("ClosePort 0 ");
         EXPECT_EQ(1, host->CloseSms(0));
-        ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000, host.Count("ClosePort 0 ") + 1));
+        ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000, closes + 1));
         // The first AT of the opening is answered after its wait, the second at once.
         ASSERT_TRUE(Sim.SetMode(1, "slow 5500"));
         const int tests = host.Count("WRITE: AT");
