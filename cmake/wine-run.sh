@@ -27,18 +27,19 @@ if [ -f "$shim_dir/x86_64-linux-gnu/shim.so" ]; then
 fi
 
 # Under load Wine now and then fails to start a program at all ("Application could not be
-# started ... ShellExecuteEx failed"), before any of its code runs: that start is tried once
-# more. Everything else, the program's own failures included, stands as it came.
-err=$(mktemp)
-trap 'rm -f "$err"' EXIT
+# started ... ShellExecuteEx failed", printed on stdout by Wine's launcher), before any of its
+# code runs: that start is tried once more. Everything else, the program's own failures
+# included, stands as it came.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
 set +e
-{ wine "$@" 2>&1 1>&3 3>&- | tee "$err" >&2; } 3>&1
+wine "$@" | tee "$out"
 rc=${PIPESTATUS[0]}
 set -e
-if [ "$rc" -ne 0 ] && grep -q 'ShellExecuteEx failed' "$err"; then
+if [ "$rc" -ne 0 ] && head -n 3 "$out" | grep -q 'ShellExecuteEx failed'; then
   echo "wine-run: Wine did not start $1; trying once more" >&2
   sleep 1
-  rm -f "$err"
+  rm -f "$out"
   exec wine "$@"
 fi
 exit "$rc"
