@@ -14,14 +14,12 @@ public:
     bool Start(const std::string& program, const std::vector<std::string>& arguments);
     // The running program's own file.
     static std::string SelfPath();
-    // True with the exit code when the program ended within timeoutMs; else its threads'
-    // stacks are shown where the system's debugger can (Wine's), it is killed, and the
-    // result is false.
+    // True with the exit code when the program ended within timeoutMs; else it is killed
+    // and the result is false.
     bool Wait(int timeoutMs, int& exitCode);
 
 private:
     void Kill();
-    void ShowStacks();
 
     long long Pid = -1;    // POSIX process id
     void* Process = nullptr;  // Windows process handle
