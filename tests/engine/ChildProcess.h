@@ -20,7 +20,9 @@ public:
 
 private:
     void Kill();
+    void CloseJob();
 
     long long Pid = -1;    // POSIX process id
     void* Process = nullptr;  // Windows process handle
+    void* Job = nullptr;      // Windows job that ends the child when it is closed
 };
