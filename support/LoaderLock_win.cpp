@@ -30,11 +30,16 @@ const unsigned char* ProcessBlock()
     return reinterpret_cast<const unsigned char*>(information.PebBaseAddress);
 }
 
+// Read once, at load: asked later, GetModuleHandle and GetProcAddress would take the loader
+// lock, which the thread that frees the library holds while it waits for the library's
+// threads. The PEB stays where it is for the process's life.
+const unsigned char* const LoadTimeProcessBlock = ProcessBlock();
+
 }  // namespace
 
 bool HeldByCallingThread()
 {
-    const unsigned char* peb = ProcessBlock();
+    const unsigned char* peb = LoadTimeProcessBlock;
     if (peb == nullptr)
         return false;
     const auto* lock = *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + LoaderLockOffset);

@@ -2,21 +2,21 @@
 
 #include <windows.h>
 
+// The image this code is linked into, as the linker placed it.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace {
 
-void Anchor() {}
-
-bool ModuleImage(uintptr_t& begin, uintptr_t& end)
+// From the image's own headers: GetModuleHandleEx would take the loader lock, which the
+// thread that frees the library holds while it waits for the thread that calls this.
+void ModuleImage(uintptr_t& begin, uintptr_t& end)
 {
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(&Anchor), &module))
-        return false;
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
-    begin = reinterpret_cast<uintptr_t>(module);
+    // Read through a volatile: the headers go on past the one IMAGE_DOS_HEADER declared.
+    const IMAGE_DOS_HEADER* volatile image = &__ImageBase;
+    const IMAGE_DOS_HEADER* dos = image;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(dos) + dos->e_lfanew);
+    begin = reinterpret_cast<uintptr_t>(dos);
     end = begin + nt->OptionalHeader.SizeOfImage;
-    return true;
 }
 
 // The thread's instruction pointer, read while it is held; false when it cannot be read.
@@ -44,8 +44,7 @@ bool AwaitThreadOutsideModule(void* thread, uint32_t timeoutMs)
 {
     uintptr_t begin = 0;
     uintptr_t end = 0;
-    if (!ModuleImage(begin, end))
-        return false;
+    ModuleImage(begin, end);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         uintptr_t ip = 0;
