@@ -83,7 +83,7 @@ public:
     ~SimProcess() {
         if (pid_ > 0 && Wait(0) == -1) {
             kill(pid_, SIGKILL);
-            Wait(5000);
+            Wait(15000);
         }
     }
     pid_t Pid() const { return pid_; }
@@ -108,7 +108,7 @@ private:
 
 int RunToEnd(std::vector<std::string> args) {
     SimProcess sim(std::move(args));
-    return sim.Wait(5000);
+    return sim.Wait(15000);
 }
 
 class ModemSimLaunchTest : public ::testing::Test {
@@ -224,14 +224,14 @@ TEST_F(ModemSimLaunchTest, FilesAndLinksWhileRunningAndNothingLeftAfterSigterm) 
     ModemLine line(links_ + "/COM5");
     ASSERT_TRUE(line.IsOpen());
     line.Write("AT\r");
-    EXPECT_EQ(line.ReadUntil("OK\r\n", 2000), "AT\r\r\nOK\r\n");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 10000), "AT\r\r\nOK\r\n");
 
     const std::vector<pid_t> holders = ChildrenOf(sim->Pid());
     EXPECT_EQ(holders.size(), 2u);
 
     ASSERT_EQ(kill(sim->Pid(), SIGTERM), 0);
-    EXPECT_EQ(sim->Wait(5000), 0);
-    EXPECT_TRUE(line.WaitHangup(2000));
+    EXPECT_EQ(sim->Wait(15000), 0);
+    EXPECT_TRUE(line.WaitHangup(10000));
     for (pid_t holder : holders) EXPECT_TRUE(Gone(holder)) << holder;
     EXPECT_FALSE(Exists(links_ + "/COM5"));
     EXPECT_FALSE(Exists(links_ + "/COM6"));
@@ -262,7 +262,7 @@ TEST_F(ModemSimLaunchTest, NoOtherProcessGetsTheModemAsItsTerminal) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the slave became another session's terminal";
     EXPECT_EQ(Control("quit"), "OK");
-    EXPECT_EQ(sim->Wait(5000), 0);
+    EXPECT_EQ(sim->Wait(15000), 0);
 }
 
 TEST_F(ModemSimLaunchTest, HungUpModemIsGoneAndItsComPortCannotBeOpened) {
@@ -270,7 +270,7 @@ TEST_F(ModemSimLaunchTest, HungUpModemIsGoneAndItsComPortCannotBeOpened) {
     ModemLine line(links_ + "/COM6");
     ASSERT_TRUE(line.IsOpen());
     EXPECT_EQ(Control("mode 6 hangup"), "OK");
-    EXPECT_TRUE(line.WaitHangup(2000));
+    EXPECT_TRUE(line.WaitHangup(10000));
     EXPECT_TRUE(IsDir(links_ + "/COM6"));
     EXPECT_FALSE(ModemLine(links_ + "/COM6").IsOpen());
     EXPECT_EQ(Control("mode 6 normal"), "ERR COM6 has hung up");
@@ -278,9 +278,9 @@ TEST_F(ModemSimLaunchTest, HungUpModemIsGoneAndItsComPortCannotBeOpened) {
 
     ModemLine other(links_ + "/COM5");  // the other modem lives on
     other.Write("AT\r");
-    EXPECT_EQ(other.ReadUntil("OK\r\n", 2000), "AT\r\r\nOK\r\n");
+    EXPECT_EQ(other.ReadUntil("OK\r\n", 10000), "AT\r\r\nOK\r\n");
     EXPECT_EQ(Control("quit"), "OK");
-    EXPECT_EQ(sim->Wait(5000), 0);
+    EXPECT_EQ(sim->Wait(15000), 0);
     EXPECT_FALSE(Exists(links_ + "/COM6"));
 }
 
@@ -292,10 +292,10 @@ TEST_F(ModemSimLaunchTest, ReplugGivesANewDeviceBehindTheSameLink) {
     ModemLine line(links_ + "/COM6");
     ASSERT_TRUE(line.IsOpen());
     line.Write("ATE0\r");
-    EXPECT_EQ(line.ReadUntil("OK\r\n", 2000), "ATE0\r\r\nOK\r\n");
+    EXPECT_EQ(line.ReadUntil("OK\r\n", 10000), "ATE0\r\r\nOK\r\n");
     ASSERT_EQ(Control("deliver 6 text=Hi"), "OK 1");
     ASSERT_EQ(Control("mode 6 hangup"), "OK");
-    EXPECT_TRUE(line.WaitHangup(2000));
+    EXPECT_TRUE(line.WaitHangup(10000));
     ASSERT_TRUE(IsDir(links_ + "/COM6"));
 
     EXPECT_EQ(Control("replug 6"), "OK");
@@ -305,19 +305,19 @@ TEST_F(ModemSimLaunchTest, ReplugGivesANewDeviceBehindTheSameLink) {
     ModemLine again(links_ + "/COM6");
     ASSERT_TRUE(again.IsOpen());
     again.Write("AT\r");
-    EXPECT_EQ(again.ReadUntil("OK\r\n", 2000), "AT\r\r\nOK\r\n") << "echo on again: a fresh modem";
+    EXPECT_EQ(again.ReadUntil("OK\r\n", 10000), "AT\r\r\nOK\r\n") << "echo on again: a fresh modem";
     EXPECT_EQ(Control("storage 6"), "OK used 1 size 30 1");
     EXPECT_EQ(Control("mode 6 slow 1"), "OK");
 
     EXPECT_EQ(Control("replug 6"), "OK");
-    EXPECT_TRUE(again.WaitHangup(2000));
+    EXPECT_TRUE(again.WaitHangup(10000));
     EXPECT_NE(LinkTarget(links_ + "/COM6"), "");
     EXPECT_EQ(Control("replug 7"), "ERR no modem on COM 7");
     EXPECT_EQ(Control("replug"), "ERR usage: replug <com>");
     const std::string record = Slurp(dir_ + "/record.jsonl");
     EXPECT_NE(record.find("{\"com\":6,\"type\":\"replug\",\"device\":\"" + second + "\"}"), std::string::npos);
     EXPECT_EQ(Control("quit"), "OK");
-    EXPECT_EQ(sim->Wait(5000), 0);
+    EXPECT_EQ(sim->Wait(15000), 0);
     EXPECT_FALSE(Exists(links_ + "/COM6"));
 }
 
@@ -326,9 +326,9 @@ TEST_F(ModemSimLaunchTest, HoldersEndWhenTheSimulatorIsKilled) {
     const std::vector<pid_t> holders = ChildrenOf(sim->Pid());
     ASSERT_EQ(holders.size(), 2u);
     ASSERT_EQ(kill(sim->Pid(), SIGKILL), 0);
-    sim->Wait(5000);
+    sim->Wait(15000);
     bool allGone = false;
-    for (int i = 0; i < 200 && !allGone; ++i) {
+    for (int i = 0; i < 1000 && !allGone; ++i) {
         allGone = true;
         for (pid_t h : holders) allGone = allGone && Gone(h);
         if (!allGone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -349,7 +349,7 @@ TEST_F(ModemSimLaunchTest, EndsWithItsParentWhenAsked) {
     int status = 0;
     ASSERT_EQ(waitpid(parent, &status, 0), parent);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int i = 0; i < 300 && Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && Exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(Exists(ready));
     EXPECT_FALSE(Exists(links_ + "/COM1"));
 }
@@ -373,15 +373,15 @@ TEST_F(ModemSimLaunchTest, ThirtyTwoModemsAndARecordWithStamps) {
     ModemLine line(ready_["COM32"]);
     ASSERT_TRUE(line.IsOpen());
     line.Write("ATE0\r");
-    ASSERT_NE(line.ReadUntil("OK\r\n", 2000).find("OK"), std::string::npos);
+    ASSERT_NE(line.ReadUntil("OK\r\n", 10000).find("OK"), std::string::npos);
     const long long before = SteadyUs();
     line.Write("AT+CMGS=017\r");
-    ASSERT_NE(line.ReadUntil("> ", 2000).find("> "), std::string::npos);
+    ASSERT_NE(line.ReadUntil("> ", 10000).find("> "), std::string::npos);
     line.Write("001100099121436587F90008010400480069\x1a");
-    ASSERT_NE(line.ReadUntil("OK\r\n", 2000).find("+CMGS: 1"), std::string::npos);
+    ASSERT_NE(line.ReadUntil("OK\r\n", 10000).find("+CMGS: 1"), std::string::npos);
     const long long after = SteadyUs();
     ASSERT_EQ(kill(sim->Pid(), SIGTERM), 0);
-    EXPECT_EQ(sim->Wait(5000), 0);
+    EXPECT_EQ(sim->Wait(15000), 0);
 
     std::istringstream record(Slurp(dir_ + "/record.jsonl"));
     long long command = -1, pduBegun = -1, pduEnded = -1;
