@@ -69,7 +69,7 @@ if [ ${#failed[@]} -gt 0 ]; then
     [ -f "$logs/$preset.log" ] || continue
     echo "--- $preset"
     grep -E '\*\*\*(Failed|Timeout|Exception)|\[  (FAILED|TIMEOUT) \]|: Failure$|^(Value of|Expected|  Actual|Which is)|with-modemsim\.sh:|^wine: |AddressSanitizer|ThreadSanitizer|Segmentation|No space' \
-      "$logs/$preset.log" | head -n 120
+      "$logs/$preset.log" | head -n 120 || true
   done
   df -h "$top/build" "${TMPDIR:-/tmp}" 2>/dev/null || true
   echo "FAILED presets: ${failed[*]}"
