@@ -238,19 +238,22 @@ TEST_F(E2eOutcome, ACloseDuringAPiecesPduIsServedAfterThePiece)
     // The close must come while the PDU is still being written; on a loaded machine this
     // thread may see the command only after the whole PDU: then the piece is let end and
     // the close tried with the next one.
-    int32_t tag = 10;
-    for (int attempt = 1;; ++attempt, ++tag) {
+    int attempts = 0;
+    int32_t tag = 9;
+    for (;;) {
+        ++attempts;
+        ++tag;
         EXPECT_EQ(1, host->SendSms(0, tag, "+4917012345", text.c_str()));
-        ASSERT_TRUE(host.WaitForLog("WRITE: AT+CMGS=", 20000, attempt, true));
-        if (host.Count("WRITE: 0011", true) < attempt) break;
-        ASSERT_LT(attempt, 5) << "the PDU was written whole before the close could come";
+        ASSERT_TRUE(host.WaitForLog("WRITE: AT+CMGS=", 20000, attempts, true));
+        if (host.Count("WRITE: 0011", true) < attempts) break;
+        ASSERT_LT(attempts, 5) << "the PDU was written whole before the close could come";
         ASSERT_EQ((Outcome{0, tag, MORVIK_OUTCOME_SENT, 1, 1, 0}), Next(host));
     }
     EXPECT_EQ(1, host->CloseSms(0));
     EXPECT_EQ((Outcome{0, tag, MORVIK_OUTCOME_SENT, 1, 1, 0}), Next(host));
     ASSERT_TRUE(host.WaitForLog("ClosePort 0 ", 20000));
     const std::vector<SimRecord> messages = Messages(1);
-    ASSERT_EQ(static_cast<size_t>(tag - 9), messages.size());
+    ASSERT_EQ(static_cast<size_t>(attempts), messages.size());
     EXPECT_TRUE(messages.back().ok);
     EXPECT_EQ(text, messages.back().text);
     EXPECT_EQ("", MissingInOrder(host.Log(), {"Send Msg +4917012345 [" + text + "] Success", "ClosePort 0 "}));

@@ -40,13 +40,19 @@ TEST(LoaderLock, ALibrarysThreadDoesNotWaitForTheLoaderLockThatAnotherThreadHold
 
     HMODULE holder = nullptr;
     std::thread loader([&] { holder = LoadLibraryA(MORVIK_LOADER_LOCK_HOLDER); });
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(holding, 20000)) << "the holder's attach did not run";
-    const ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(LoaderLock::HeldByCallingThread());
-    EXPECT_TRUE(AwaitThreadOutsideModule(parked, 5000));
-    const ULONGLONG ms = GetTickCount64() - start;
+    // Checked after the loader thread is joined: a test that returned with it running would
+    // end the program.
+    const bool held = WaitForSingleObject(holding, 20000) == WAIT_OBJECT_0;
+    ULONGLONG ms = 0;
+    if (held) {
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_FALSE(LoaderLock::HeldByCallingThread());
+        EXPECT_TRUE(AwaitThreadOutsideModule(parked, 5000));
+        ms = GetTickCount64() - start;
+    }
     SetEvent(release);
     loader.join();
+    EXPECT_TRUE(held) << "the holder's attach did not run";
     EXPECT_LT(ms, 5000u) << "the wait took the loader lock";
 
     EXPECT_NE(nullptr, holder);
